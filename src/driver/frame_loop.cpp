@@ -1,0 +1,36 @@
+// The frame loop: one turn shows the previous frame and draws the next, layer by layer.
+#include "driver/intro.h"
+#include "driver/intro_types.h"
+#include "effects/clouds.h"
+#include "effects/pointer.h"
+#include "effects/scroller.h"
+#include "platform/platform.h"
+#include "soundtrack/soundtrack.h"
+
+bool frame_turn() {
+    present_frame();
+    soundtrack_watch();  // clears the back buffer
+    draw_backdrop();
+    scene_clock_check();
+    read_keyboard();
+    pointer_update();
+    scroller_emit();
+    soundtrack_restart();
+    if (begin_quads()) {
+        mountain_draw();
+        pointer_draw();
+        scroller_advance();
+        for (int row = 0; row < SLOT_ROWS; ++row) {
+            scroller_draw_slot(row);  // letter i lies under cloud i, cloud i under letter i + 1
+            cloud_step(row);
+        }
+        glow_draw();
+        end_quads();
+    }
+    return key_pressed(KEY_ESCAPE) != 0;
+}
+
+void frame_loop() {
+    while (!frame_turn()) {
+    }
+}

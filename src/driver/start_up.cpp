@@ -1,0 +1,55 @@
+// Start-up and shut-down: the checked services, the fixed order of every start step, the release.
+#include <cstdlib>
+
+#include "driver/intro.h"
+#include "driver/intro_types.h"
+#include "effects/clouds.h"
+#include "effects/pointer.h"
+#include "effects/scroller.h"
+#include "platform/platform.h"
+#include "soundtrack/music_service.h"
+#include "soundtrack/soundtrack.h"
+
+bool start_intro() {
+    if (!init_mouse() || !init_sprites() || !init_keyboard() || !init_sound()) {
+        show_message("hoyt", "bi sakatlık var, kolon cd keyim yok");
+        return false;
+    }
+    if (!init_quads()) {
+        show_message("tüh", "direct3D olmuyor");
+        return false;
+    }
+    enable_tiff_decoding();
+    scroller_reset_slots();
+    cloud_start();  // the run's first random draws
+    scroller_build_text();
+    soundtrack_load();
+    if (!open_display(SCREEN_WIDTH, SCREEN_HEIGHT, 32, "Zorva Telik")) {
+        show_message("Yoh", "açamadık o ekranı vah vah");
+        return false;
+    }
+    load_assets();
+    scroller_start();
+    pointer_start();
+    cloud_read_sprite_size();
+    soundtrack_start();
+    mountain_start();  // last, so the scene clock counts from the end of start-up
+    return true;
+}
+
+void end_intro() {
+    release_mouse();
+    free_all_music();  // waits for each feeder before its module and buffer go
+    release_sound();
+    release_keyboard();
+    close_display();
+    free_quads();
+    free_images();
+}
+
+void run_intro() {
+    setup_platform();
+    if (start_intro()) frame_loop();
+    end_intro();
+    std::exit(0);
+}
