@@ -8,6 +8,9 @@
 
 #include <cstdint>
 
+// C linkage: the recorder interposes its trace on these names at link time.
+extern "C" {
+
 // ---------------------------------------------------------------------------------------------
 // Layer set-up and services
 // ---------------------------------------------------------------------------------------------
@@ -128,3 +131,5 @@ void release_keyboard();  // the input system goes with the last of mouse and ke
 void close_display();     // sprite textures, back buffer, renderer; shows the cursor, hides the window
 void free_quads();
 void free_images();
+
+}  // extern "C"

@@ -5,6 +5,9 @@
 // the caller. Every operation runs on the frame loop's thread.
 #pragma once
 
+// C linkage: the recorder interposes its trace on these names at link time.
+extern "C" {
+
 // Sets the process-wide mixer settings once, before the program's own start-up.
 void setup_music();
 
@@ -22,3 +25,5 @@ int music_pattern(int n);
 void free_music(int n);
 // free_music for every number; part of shut-down.
 void free_all_music();
+
+}  // extern "C"
