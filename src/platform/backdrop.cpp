@@ -45,7 +45,8 @@ bool prepare(Image& image, int w, int h) {
         image.scaled = resample_picture(image.picture, w, h);
     }
     const Picture& source = native ? image.picture : image.scaled;
-    image.texture = SDL_CreateTexture(display.renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
+    image.texture =
+        SDL_CreateTexture(display.renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
     if (!image.texture) return false;
     SDL_UpdateTexture(image.texture, nullptr, source.rgba.data(), w * 4);
     SDL_SetTextureBlendMode(image.texture, SDL_BLENDMODE_NONE);  // opaque: alpha is ignored
@@ -66,7 +67,8 @@ void images_drop_textures() {
 bool images_remake_textures() {
     bool all = true;
     for (Image& image : image_store.images)
-        if (image.loaded && image.scaled_w > 0 && !prepare(image, image.scaled_w, image.scaled_h)) all = false;
+        if (image.loaded && image.scaled_w > 0 && !prepare(image, image.scaled_w, image.scaled_h))
+            all = false;
     return all;
 }
 

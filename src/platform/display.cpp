@@ -35,8 +35,8 @@ constexpr int64_t DEFAULT_REFRESH_NS = 1000000000 / 60;  // when the mode states
 constexpr int FAST_PRESENTS_TO_PACE = 8;  // presents in a row at under half a refresh: no vsync
 
 bool make_back_buffer() {
-    display.back_buffer = SDL_CreateTexture(display.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET,
-                                            DISPLAY_WIDTH, DISPLAY_HEIGHT);
+    display.back_buffer = SDL_CreateTexture(display.renderer, SDL_PIXELFORMAT_RGB888,
+                                            SDL_TEXTUREACCESS_TARGET, DISPLAY_WIDTH, DISPLAY_HEIGHT);
     if (!display.back_buffer) return false;
     SDL_SetTextureBlendMode(display.back_buffer, SDL_BLENDMODE_NONE);
     if (SDL_SetRenderTarget(display.renderer, display.back_buffer) != 0) return false;
@@ -191,8 +191,8 @@ void handle_pending_events() {
 
 }  // namespace
 
-PlatformSources platform_sources = {default_ticks, default_random_seed, default_next_event,
-                                    default_pace_wait, default_now_ns, nullptr};
+PlatformSources platform_sources = {default_ticks,     default_random_seed, default_next_event,
+                                    default_pace_wait, default_now_ns,      nullptr};
 
 bool display_ensure_window() {
     if (display.window) return true;
@@ -200,14 +200,18 @@ bool display_ensure_window() {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
         display.video_for_display = true;
     }
-    display.window = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALLOW_HIGHDPI);
+    display.window = SDL_CreateWindow("", 0, 0, 1, 1,
+                                      SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALLOW_HIGHDPI);
     return display.window != nullptr;
 }
 
 int read_back_buffer(uint32_t* xrgb) {
     if (!display.renderer || !display.back_buffer) return 0;
     SDL_SetRenderTarget(display.renderer, display.back_buffer);
-    return SDL_RenderReadPixels(display.renderer, nullptr, SDL_PIXELFORMAT_RGB888, xrgb, DISPLAY_WIDTH * 4) == 0;
+    if (SDL_RenderReadPixels(display.renderer, nullptr, SDL_PIXELFORMAT_RGB888, xrgb, DISPLAY_WIDTH * 4) != 0)
+        return 0;
+    for (int i = 0; i < DISPLAY_WIDTH * DISPLAY_HEIGHT; ++i) xrgb[i] &= 0x00FFFFFF;  // the unused top byte
+    return 1;
 }
 
 void setup_platform() {
@@ -223,7 +227,8 @@ int init_sprites() {
     if (!display_ensure_window()) return 0;
     if (!display.renderer) {
         display.renderer = SDL_CreateRenderer(
-            display.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
+            display.window, -1,
+            SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
         if (!display.renderer) return 0;
         SDL_RendererInfo info{};
         if (SDL_GetRendererInfo(display.renderer, &info) != 0 || !(info.flags & SDL_RENDERER_ACCELERATED) ||

@@ -7,21 +7,21 @@
 
 namespace {
 
-constexpr int KEY_CODES = 256;   // PC scan codes 0 to 255
+constexpr int KEY_CODES = 256;    // PC scan codes 0 to 255
 constexpr int MOUSE_BUTTONS = 5;  // our numbers 1 to 4 (left, right, middle, fourth); 0 unused
 
 struct InputState {
-    bool mouse_open = false;          // init_mouse succeeded
-    bool keyboard_open = false;       // init_keyboard succeeded
-    bool keys_down[KEY_CODES] = {};   // keys held as the events so far say, by PC scan code
-    bool keys_sampled[KEY_CODES] = {};  // keys held at the last successful read_keyboard
+    bool mouse_open = false;                   // init_mouse succeeded
+    bool keyboard_open = false;                // init_keyboard succeeded
+    bool keys_down[KEY_CODES] = {};            // keys held as the events so far say, by PC scan code
+    bool keys_sampled[KEY_CODES] = {};         // keys held at the last successful read_keyboard
     bool buttons_down[MOUSE_BUTTONS] = {};     // buttons held as the events so far say
     bool buttons_sampled[MOUSE_BUTTONS] = {};  // buttons held at the last sample
-    int motion_x = 0, motion_y = 0;  // relative motion since the last sample, pixels
-    float wheel_sum = 0;             // wheel motion since the last sample, notches away from the user
-    int x = 0, y = 0;                // stored mouse position, pixels
-    int wheel = 0;                   // this sample's whole notches
-    bool captured = false;           // the mouse was claimed since the display last lost focus
+    int motion_x = 0, motion_y = 0;            // relative motion since the last sample, pixels
+    float wheel_sum = 0;    // wheel motion since the last sample, notches away from the user
+    int x = 0, y = 0;       // stored mouse position, pixels
+    int wheel = 0;          // this sample's whole notches
+    bool captured = false;  // the mouse was claimed since the display last lost focus
 };
 
 InputState input;
@@ -51,7 +51,8 @@ void input_handle_event(const SDL_Event& e) {
     switch (e.type) {
         case SDL_KEYDOWN:
         case SDL_KEYUP:
-            if (const int code = pc_scan_code(e.key.keysym.scancode)) input.keys_down[code] = e.type == SDL_KEYDOWN;
+            if (const int code = pc_scan_code(e.key.keysym.scancode))
+                input.keys_down[code] = e.type == SDL_KEYDOWN;
             break;
         case SDL_MOUSEMOTION:
             // Motion while the display is inactive never reaches the stored position.
@@ -69,7 +70,8 @@ void input_handle_event(const SDL_Event& e) {
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
             if (display.active) {
-                if (const int b = our_button(e.button.button)) input.buttons_down[b] = e.type == SDL_MOUSEBUTTONDOWN;
+                if (const int b = our_button(e.button.button))
+                    input.buttons_down[b] = e.type == SDL_MOUSEBUTTONDOWN;
             }
             break;
         default:

@@ -12,9 +12,9 @@ constexpr int SPRITE_SLOTS = 256;    // sprite, quad and image numbers 0 to 255
 // The machine-dependent sources the layer reads. Each is one function so that a deterministic
 // headless run can replace it before setup_platform.
 struct PlatformSources {
-    uint32_t (*ticks)();              // milliseconds since a fixed origin, wrapping at 32 bits
-    uint32_t (*random_seed)();        // seed of the random source, taken at its first draw
-    int (*next_event)(SDL_Event* e);  // 1 and the next pending event, 0 when none is pending
+    uint32_t (*ticks)();                  // milliseconds since a fixed origin, wrapping at 32 bits
+    uint32_t (*random_seed)();            // seed of the random source, taken at its first draw
+    int (*next_event)(SDL_Event* e);      // 1 and the next pending event, 0 when none is pending
     void (*pace_wait)(int64_t until_ns);  // waits until the steady clock reads until_ns
     int64_t (*now_ns)();                  // steady clock in nanoseconds, for pacing
     void (*frame_shown)();                // called after each shown frame; may be null
@@ -46,9 +46,9 @@ bool display_ensure_window();
 int read_back_buffer(uint32_t* xrgb);
 
 // Sprites and images: textures made from the pixels kept in system memory.
-void sprites_drop_textures();     // forgets every sprite texture (the renderer is going)
-bool sprites_remake_textures();   // re-uploads every sprite after a device reset
-void sprites_free_all();          // frees every sprite with its pixels
+void sprites_drop_textures();    // forgets every sprite texture (the renderer is going)
+bool sprites_remake_textures();  // re-uploads every sprite after a device reset
+void sprites_free_all();         // frees every sprite with its pixels
 SDL_Texture* sprite_texture(int n, bool* keyed, int* w, int* h);  // null when n holds none
 void sprite_set_filter(int n, int mode);  // sampling of sprite n's texture, applied lazily
 void images_drop_textures();

@@ -11,11 +11,11 @@ struct Corner {
 };
 
 struct Quad {
-    int sprite = -1;     // the sprite it shows; -1: the number holds no quad
-    int width = 0;       // drawn width, pixels
-    int height = 0;      // drawn height, pixels
-    float rotation = 0;  // radians, positive clockwise on the display
-    Corner corners[4];   // top-left, top-right, bottom-left, bottom-right
+    int sprite = -1;             // the sprite it shows; -1: the number holds no quad
+    int width = 0;               // drawn width, pixels
+    int height = 0;              // drawn height, pixels
+    float rotation = 0;          // radians, positive clockwise on the display
+    Corner corners[4];           // top-left, top-right, bottom-left, bottom-right
     bool corners_valid = false;  // corners match the size and rotation
 };
 

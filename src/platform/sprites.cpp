@@ -68,7 +68,9 @@ int load_sprite(int n, const char* path, int mode) {
     return 1;
 }
 
-int sprite_width(int n) { return valid_number(n) && sprite_store.sprites[n].texture ? sprite_store.sprites[n].picture.width : 0; }
+int sprite_width(int n) {
+    return valid_number(n) && sprite_store.sprites[n].texture ? sprite_store.sprites[n].picture.width : 0;
+}
 
 int sprite_height(int n) {
     return valid_number(n) && sprite_store.sprites[n].texture ? sprite_store.sprites[n].picture.height : 0;
