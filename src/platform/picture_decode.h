@@ -1,4 +1,4 @@
-// Decoding picture files held in memory into upright 8-bit RGBA pixels; no SDL, no display.
+// Decoding picture files held in memory into upright 8-bit RGBA pixels; needs no display.
 #pragma once
 
 #include <cstddef>
@@ -8,9 +8,9 @@
 // A decoded picture: width x height pixels, row by row from the top, 4 bytes each in the
 // order red, green, blue, alpha.
 struct Picture {
-    int width = 0;                      // pixels
-    int height = 0;                     // pixels
-    std::vector<uint8_t> rgba;          // width * height * 4 bytes
+    int width = 0;              // pixels
+    int height = 0;             // pixels
+    std::vector<uint8_t> rgba;  // width * height * 4 bytes
 };
 
 constexpr int64_t PICTURE_MAX_BYTES = 64 * 1024 * 1024;  // largest decoded picture accepted
@@ -19,7 +19,9 @@ constexpr int64_t PICTURE_MAX_BYTES = 64 * 1024 * 1024;  // largest decoded pict
 bool read_picture_file(const char* path, std::vector<uint8_t>& out);
 // Recognises the data by its content (TIFF when tiff_enabled, BMP always) and decodes it at
 // full size. False for unknown formats, refused TIFF compressions (6 and 32946), pictures whose
-// side exceeds max_side or whose decoded size exceeds PICTURE_MAX_BYTES.
+// side exceeds max_side or whose decoded size exceeds PICTURE_MAX_BYTES (refused before any
+// pixel memory is allocated). A TIFF whose header reads but whose picture data cannot be decoded
+// gives a picture of the stated size, transparent black where the data failed.
 bool decode_picture(const uint8_t* data, size_t size, bool tiff_enabled, int max_side, Picture& out);
 // The sprite colour key: pure black becomes alpha 0, every other colour alpha 255.
 void apply_colour_key(Picture& picture);

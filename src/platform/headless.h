@@ -1,0 +1,30 @@
+// The deterministic headless mode of the platform layer, used by the recorder.
+//
+// Once enabled (before setup_platform), the clock reads what the caller sets, the random source
+// is seeded by the caller, input comes only from the calls below, presentation never waits and
+// hands each shown frame to a sink, and the audio output has no device: the caller advances it.
+#pragma once
+
+#include <cstdint>
+
+struct HeadlessConfig {
+    uint32_t seed = 1;    // seed of the random source
+    int refresh_hz = 60;  // simulated refresh rate, frames per second
+};
+
+// Receives the back buffer as present_frame shows it: 800 x 600 XRGB pixels, row by row.
+using HeadlessFrameSink = void (*)(const uint32_t* xrgb, void* user);
+
+void headless_enable(const HeadlessConfig& config);
+void headless_set_clock(uint32_t ms);
+void headless_set_frame_sink(HeadlessFrameSink sink, void* user);
+
+void headless_mouse_motion(int dx, int dy);
+void headless_mouse_wheel(int notches);
+void headless_mouse_button(int button, bool down);
+void headless_key(int code, bool down);
+void headless_focus(bool gained);
+
+// Advances the audio output by frames stereo frames, running the music feeders' 10 ms passes
+// at their simulated times, and writes the sound that was heard (frames * 2 samples) to out.
+void headless_advance_audio(int frames, int16_t* out);

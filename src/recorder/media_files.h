@@ -1,0 +1,19 @@
+// The recorder's output files: 800 x 600 PNG frames and a 16-bit stereo WAV file.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+// Writes an XRGB picture (blue in bits 0-7, top byte ignored) as an 8-bit RGB PNG.
+bool write_png(const char* path, const uint32_t* xrgb, int width, int height);
+
+// A WAV file being written: the header is completed by wav_close.
+struct WavFile {
+    FILE* file = nullptr;  // open output, or null
+    uint64_t frames = 0;   // stereo frames written so far
+};
+
+bool wav_open(WavFile& wav, const char* path);
+void wav_write(WavFile& wav, const int16_t* samples, int frames);
+// Fills in the sizes and closes; false when writing failed at any point.
+bool wav_close(WavFile& wav);
