@@ -10,10 +10,10 @@
 
 namespace {
 
-constexpr float DRUM_RATE = 33452.0f;         // frames per second of drum samples at C-4
-constexpr float BASE_HZ = 8363.0f / 32.0f;    // pitch of note C-4
-constexpr float TOP_HZ = 14000.0f;            // highest partial allowed at the highest note played
-constexpr float SAMPLE_PEAK = 0.9f;           // peak level of every sample
+constexpr float DRUM_RATE = 33452.0f;       // frames per second of drum samples at C-4
+constexpr float BASE_HZ = 8363.0f / 32.0f;  // pitch of note C-4
+constexpr float TOP_HZ = 14000.0f;          // highest partial allowed at the highest note played
+constexpr float SAMPLE_PEAK = 0.9f;         // peak level of every sample
 
 // Pitch in Hz of an XM note.
 float note_hz(int note) {
@@ -51,8 +51,8 @@ void add_square(std::vector<SynthPartial>& out, uint32_t cycles, uint32_t top, f
     }
 }
 
-XmSample tone_sample(const char* name, const std::vector<float>& signal, uint32_t loop_start, uint32_t loop_length,
-                     int octaves_down) {
+XmSample tone_sample(const char* name, const std::vector<float>& signal, uint32_t loop_start,
+                     uint32_t loop_length, int octaves_down) {
     XmSample s;
     s.name = name;
     s.data = synth_pcm(signal, SAMPLE_PEAK);
@@ -112,8 +112,8 @@ XmInstrument bass() {
         float v = 0.0f;
         for (uint32_t h = 1; h <= top; ++h) {
             const float r = static_cast<float>(h) / cutoff;
-            v += synth_sine(static_cast<uint64_t>(h) * i * (SYNTH_TABLE_SIZE / PERIOD)) / static_cast<float>(h) /
-                 (1.0f + r * r * r * r);
+            v += synth_sine(static_cast<uint64_t>(h) * i * (SYNTH_TABLE_SIZE / PERIOD)) /
+                 static_cast<float>(h) / (1.0f + r * r * r * r);
         }
         signal[i] = v + 0.6f * synth_sine(static_cast<uint64_t>(i) * (SYNTH_TABLE_SIZE / PERIOD));
     }
@@ -153,7 +153,8 @@ XmInstrument arp() {
         for (uint32_t h = 1; h <= top; ++h) {
             const float r = static_cast<float>(h) / cutoff;
             const float weight = (h % 2 ? 1.0f : 0.3f) / static_cast<float>(h);
-            v += weight * synth_sine(static_cast<uint64_t>(h) * i * (SYNTH_TABLE_SIZE / PERIOD)) / (1.0f + r * r * r * r);
+            v += weight * synth_sine(static_cast<uint64_t>(h) * i * (SYNTH_TABLE_SIZE / PERIOD)) /
+                 (1.0f + r * r * r * r);
         }
         signal[i] = v;
     }
@@ -235,9 +236,9 @@ std::vector<float> hat_signal(float seconds, float decay, uint32_t seed) {
     return signal;
 }
 
-// Crash: a quarter second of bright noise looped, shaped by a long volume envelope.
+// Crash: 0.4 s of bright noise looped, shaped by a long volume envelope.
 XmInstrument crash() {
-    std::vector<float> signal = hat_signal(0.25f, 1000.0f, 0x1234567u);
+    std::vector<float> signal = hat_signal(0.4f, 1000.0f, 0x1234567u);
     XmInstrument ins = drum("crash", signal, false);
     ins.samples[0].loop = XM_LOOP_FORWARD;
     ins.samples[0].loop_length = static_cast<uint32_t>(signal.size());

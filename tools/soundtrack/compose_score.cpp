@@ -12,11 +12,11 @@
 
 namespace {
 
-constexpr int ROWS = 64;          // rows per pattern: four bars of sixteenth notes
-constexpr int BAR = 16;           // rows per bar
-constexpr int TEMPO = 6;          // ticks per row
-constexpr int BPM = 120;          // 24 ticks a beat at 48 ticks a second
-constexpr int ECHO_DELAY = 3;     // rows between a lead note and its echo
+constexpr int ROWS = 64;       // rows per pattern: four bars of sixteenth notes
+constexpr int BAR = 16;        // rows per bar
+constexpr int TEMPO = 6;       // ticks per row
+constexpr int BPM = 120;       // 24 ticks a beat at 48 ticks a second
+constexpr int ECHO_DELAY = 3;  // rows between a lead note and its echo
 
 enum ComposeChannel {
     CH_LEAD,
@@ -75,14 +75,14 @@ const char* const VARIATION_3 =
 const char* const VARIATION_4 =
     "F6:4 E6:2 D6:2 A5:8  G#5:4 B5:4 E6:8 "
     "C6:4 B5:2 A5:2 E5:8  E5:4 G#5:4 B5:4 D6:4";
-const char* const BREAK_2 =
-    "A5:8 F5:8  E5:8 C5:8  F5:8 A5:8  G#5:8 B5:6 r:2";
+const char* const BREAK_2 = "A5:8 F5:8  E5:8 C5:8  F5:8 A5:8  G#5:8 B5:6 r:2";
 const char* const ENDING_1 =
     "A4:2 C5:2 E5:4 D5:2 C5:2 D5:2 E5:2  F5:6 E5:2 C5:4 A4:4 "
     "G4:4 C5:4 E5:8  D5:8 B4:8";
 const char* const ENDING_2 = "C5:8 A4:8  B4:8 D5:8  A4:16 A4:16";
 
-#define THEME_CHORDS {"Am", "F", "C", "G"}
+#define THEME_CHORDS \
+    { "Am", "F", "C", "G" }
 
 const Section SONG[] = {
     // intro
@@ -115,7 +115,8 @@ const Section SONG[] = {
 
 constexpr int VOL_LEAD = 40, VOL_ECHO = 15, VOL_HARMONY = 24, VOL_BASS = 46, VOL_PAD = 20, VOL_ARP = 22;
 constexpr int VOL_KICK = 58, VOL_SNARE = 44, VOL_HAT = 26, VOL_OPEN_HAT = 22, VOL_CRASH = 30;
-constexpr uint8_t PAN_LEAD = 0x70, PAN_ECHO = 0xC8, PAN_HARMONY = 0x48, PAN_ARP_LEFT = 0x40, PAN_ARP_RIGHT = 0xC0;
+constexpr uint8_t PAN_LEAD = 0x70, PAN_ECHO = 0xC8, PAN_HARMONY = 0x48, PAN_ARP_LEFT = 0x40,
+                  PAN_ARP_RIGHT = 0xC0;
 constexpr uint8_t PAN_PAD[3] = {0x48, 0x80, 0xB8};
 
 // ---- Notes and chords --------------------------------------------------------------------------------
@@ -215,13 +216,19 @@ void put_off(Writer& w, int row, int channel) {
 }
 
 void write_lead(Writer& w, const Section& s) {
-    if (!s.melody) return;
+    // A voice that rests in this section releases what the previous one left sounding.
+    if (!s.harmony) put(w, 0, CH_HARMONY, XM_NOTE_OFF, 0, -1);
+    if (!s.melody) {
+        put(w, 0, CH_LEAD, XM_NOTE_OFF, 0, -1);
+        put(w, ECHO_DELAY, CH_ECHO, XM_NOTE_OFF, 0, -1);
+        return;
+    }
     for (const Event& e : parse_melody(s.melody)) {
         put(w, e.row, CH_LEAD, e.note, INS_LEAD, VOL_LEAD, XM_EFFECT_SET_PANNING, PAN_LEAD);
         put(w, e.row + ECHO_DELAY, CH_ECHO, e.note, INS_LEAD, VOL_ECHO, XM_EFFECT_SET_PANNING, PAN_ECHO);
         if (s.harmony)
-            put(w, e.row, CH_HARMONY, e.note == XM_NOTE_OFF ? e.note : third_below(e.note), INS_LEAD, VOL_HARMONY,
-                XM_EFFECT_SET_PANNING, PAN_HARMONY);
+            put(w, e.row, CH_HARMONY, e.note == XM_NOTE_OFF ? e.note : third_below(e.note), INS_LEAD,
+                VOL_HARMONY, XM_EFFECT_SET_PANNING, PAN_HARMONY);
     }
 }
 
@@ -240,7 +247,8 @@ void write_bass(Writer& w, const Section& s) {
                 break;
             case BASS_EIGHTHS:
                 for (int i = 0; i < BAR; i += 2) {
-                    put(w, r0 + i, CH_BASS, i % 8 == 6 ? root + 12 : root, INS_BASS, VOL_BASS - (i % 4 ? 8 : 0));
+                    put(w, r0 + i, CH_BASS, i % 8 == 6 ? root + 12 : root, INS_BASS,
+                        VOL_BASS - (i % 4 ? 8 : 0));
                     put_off(w, r0 + i + 1, CH_BASS);
                 }
                 break;
@@ -269,7 +277,8 @@ void write_pad(Writer& w, const Section& s) {
         if (bar > 0 && std::strcmp(s.chords[bar], s.chords[bar - 1]) == 0) continue;  // held
         const Chord c = parse_chord(s.chords[bar]);
         for (int v = 0; v < 3; ++v)
-            put(w, bar * BAR, CH_PAD + v, place(c.pcs[v], 45), INS_PAD, VOL_PAD, XM_EFFECT_SET_PANNING, PAN_PAD[v]);
+            put(w, bar * BAR, CH_PAD + v, place(c.pcs[v], 45), INS_PAD, VOL_PAD, XM_EFFECT_SET_PANNING,
+                PAN_PAD[v]);
     }
     for (int v = 0; v < 3; ++v) put(w, w.stop_row, CH_PAD + v, XM_NOTE_OFF, 0, -1);
 }
@@ -292,8 +301,8 @@ void write_arp(Writer& w, const Section& s) {
         for (int i = 0; i < BAR; i += step) {
             const int k = i / step;
             const int index = s.arp == ARP_ROLL ? ROLL[k % 8] : s.arp == ARP_WIDE ? WIDE[k % 8] : HALF[k % 8];
-            put(w, bar * BAR + i, CH_ARP, tones[index], INS_ARP, VOL_ARP + (i % 4 ? 0 : 6), XM_EFFECT_SET_PANNING,
-                k % 2 ? PAN_ARP_RIGHT : PAN_ARP_LEFT);
+            put(w, bar * BAR + i, CH_ARP, tones[index], INS_ARP, VOL_ARP + (i % 4 ? 0 : 6),
+                XM_EFFECT_SET_PANNING, k % 2 ? PAN_ARP_RIGHT : PAN_ARP_LEFT);
         }
     }
 }
@@ -317,7 +326,8 @@ void write_drums(Writer& w, const Section& s) {
                     if (bar >= 2 && i % 8 == 0) drum(w, r, CH_KICK, INS_KICK, VOL_KICK - 10);
                     break;
                 case DRUMS_BEAT:
-                    if (i == 0 || i == 8 || (bar % 2 == 1 && i == 10)) drum(w, r, CH_KICK, INS_KICK, VOL_KICK);
+                    if (i == 0 || i == 8 || (bar % 2 == 1 && i == 10))
+                        drum(w, r, CH_KICK, INS_KICK, VOL_KICK);
                     if (i == 4 || i == 12) drum(w, r, CH_SNARE, INS_SNARE, VOL_SNARE);
                     if (i == 14)
                         drum(w, r, CH_HAT, INS_OPEN_HAT, VOL_OPEN_HAT);
@@ -345,7 +355,8 @@ void write_drums(Writer& w, const Section& s) {
                 case DRUMS_FINAL:
                     if (bar < 2) {
                         if (i == 0 || i == 8) drum(w, r, CH_KICK, INS_KICK, VOL_KICK);
-                        if (i == 8 || (bar == 1 && i >= 12)) drum(w, r, CH_SNARE, INS_SNARE, VOL_SNARE - 4 * (i == 8));
+                        if (i == 8 || (bar == 1 && i >= 12))
+                            drum(w, r, CH_SNARE, INS_SNARE, VOL_SNARE - 4 * (i == 8));
                         if (i % 2 == 0) drum(w, r, CH_HAT, INS_HAT, i % 4 ? VOL_HAT : VOL_HAT - 10);
                     } else if (bar == 2 && i == 0) {
                         drum(w, r, CH_KICK, INS_KICK, VOL_KICK);
@@ -386,8 +397,8 @@ bool same_pattern(const XmPattern& a, const XmPattern& b) {
     if (a.rows != b.rows || a.cells.size() != b.cells.size()) return false;
     for (size_t i = 0; i < a.cells.size(); ++i) {
         const XmNote &x = a.cells[i], &y = b.cells[i];
-        if (x.note != y.note || x.instrument != y.instrument || x.volume != y.volume || x.effect != y.effect ||
-            x.param != y.param)
+        if (x.note != y.note || x.instrument != y.instrument || x.volume != y.volume ||
+            x.effect != y.effect || x.param != y.param)
             return false;
     }
     return true;

@@ -4,8 +4,8 @@
 // the number of clipped samples, to check the mix by ear and by eye (sox OUT.wav -n spectrogram).
 #include <libmodplug/modplug.h>
 
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -34,7 +34,8 @@ int main(int argc, char** argv) {
     }
     std::vector<uint8_t> file;
     uint8_t chunk[65536];
-    for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, in)) > 0;) file.insert(file.end(), chunk, chunk + got);
+    for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, in)) > 0;)
+        file.insert(file.end(), chunk, chunk + got);
     std::fclose(in);
 
     ModPlug_Settings settings;

@@ -29,7 +29,8 @@ const SynthTable& synth_table() {
         t.values.resize(SYNTH_TABLE_SIZE);
         const uint32_t quarter = SYNTH_TABLE_SIZE / 4;
         for (uint32_t i = 0; i <= quarter; ++i) {
-            const float v = taylor_sine(SYNTH_PI * 0.5f * static_cast<float>(i) / static_cast<float>(quarter));
+            const float v =
+                taylor_sine(SYNTH_PI * 0.5f * static_cast<float>(i) / static_cast<float>(quarter));
             t.values[i] = v;
             t.values[(2 * quarter - i) % SYNTH_TABLE_SIZE] = v;
             t.values[(2 * quarter + i) % SYNTH_TABLE_SIZE] = -v;
@@ -76,7 +77,8 @@ float synth_decay(float x) {
     return sum;
 }
 
-std::vector<float> synth_additive(const std::vector<SynthPartial>& partials, uint32_t frames, uint32_t loop_frames) {
+std::vector<float> synth_additive(const std::vector<SynthPartial>& partials, uint32_t frames,
+                                  uint32_t loop_frames) {
     std::vector<float> out(frames, 0.0f);
     const uint64_t step = SYNTH_TABLE_SIZE / loop_frames;
     for (const SynthPartial& p : partials) {

@@ -29,15 +29,16 @@ float synth_decay(float x);
 // One partial of an additive tone: harmonic `harmonic` of an oscillator that runs `cycles` whole
 // cycles in the loop, at amplitude `amplitude`.
 struct SynthPartial {
-    uint32_t cycles;     // oscillator cycles per loop length
-    uint32_t harmonic;   // harmonic number, 1 = fundamental
-    float amplitude;     // linear amplitude
-    uint32_t phase;      // start phase in table entries
+    uint32_t cycles;    // oscillator cycles per loop length
+    uint32_t harmonic;  // harmonic number, 1 = fundamental
+    float amplitude;    // linear amplitude
+    uint32_t phase;     // start phase in table entries
 };
 
 // A periodic tone of `frames` frames made of the partials; every partial fits a whole number of
 // cycles into `loop_frames` (a power of two dividing the table size), so the tone loops seamlessly.
-std::vector<float> synth_additive(const std::vector<SynthPartial>& partials, uint32_t frames, uint32_t loop_frames);
+std::vector<float> synth_additive(const std::vector<SynthPartial>& partials, uint32_t frames,
+                                  uint32_t loop_frames);
 
 // Scales the signal so its largest magnitude is `peak` (0..1) and converts it to 16-bit values.
 std::vector<int16_t> synth_pcm(const std::vector<float>& signal, float peak);
