@@ -129,8 +129,8 @@ void headless_advance_audio(int frames, int16_t* out) {
             for (int n = 0; n < MUSIC_NUMBERS; ++n) music_feeder_pass(n);
             headless.next_pass_frames += PASS_FRAMES;
         }
-        const int step = static_cast<int>(
-            std::min<uint64_t>(static_cast<uint64_t>(frames), headless.next_pass_frames - headless.audio_frames));
+        const int step = static_cast<int>(std::min<uint64_t>(
+            static_cast<uint64_t>(frames), headless.next_pass_frames - headless.audio_frames));
         sound_output_advance(step, out);
         if (out) out += static_cast<ptrdiff_t>(step) * 2;
         headless.audio_frames += static_cast<uint64_t>(step);

@@ -1,7 +1,6 @@
 // Whole runs of the recorder executable: determinism, input scripts, the mountain's first
 // crossing, and the options and scripts it refuses.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -62,8 +61,8 @@ std::vector<std::string> calls(const std::vector<std::string>& trace, const std:
 TEST(Recorder, SameOptionsGiveIdenticalFiles) {
     std::string a = scratch("a"), b = scratch("b");
     for (const std::string& dir : {a, b})
-        ASSERT_EQ(record("--frames 90 --png " + dir + " --png-every 30 --wav " + dir + "/s.wav --trace " + dir +
-                             "/t.jsonl",
+        ASSERT_EQ(record("--frames 90 --png " + dir + " --png-every 30 --wav " + dir + "/s.wav --trace " +
+                             dir + "/t.jsonl",
                          nullptr, dir),
                   0);
     for (const char* f : {"/t.jsonl", "/s.wav", "/frame-00001.png", "/frame-00002.png", "/frame-00003.png"}) {
@@ -90,7 +89,8 @@ TEST(Recorder, InputScriptReachesThePointer) {
                                          "4 button 3 down\n"
                                          "6 button 3 up\n"
                                          "8 key 1 down\n";
-    ASSERT_EQ(record("--frames 100 --input " + dir + "/input.txt --trace " + dir + "/t.jsonl", nullptr, dir), 0);
+    ASSERT_EQ(record("--frames 100 --input " + dir + "/input.txt --trace " + dir + "/t.jsonl", nullptr, dir),
+              0);
     auto trace = lines(slurp(dir + "/t.jsonl"));
     auto at_turn = [&](const std::string& op, int turn) {
         for (const auto& l : calls(trace, op))
