@@ -16,7 +16,7 @@ bool write_png(const char* path, const uint32_t* xrgb, int width, int height) {
     if (ok && setjmp(png_jmpbuf(png)) == 0) {
         png_init_io(png, f);
         // Fast settings: the frames are many and mostly smooth gradients.
-        png_set_compression_level(png, 2);
+        png_set_compression_level(png, 1);
         png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
         png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                      PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);

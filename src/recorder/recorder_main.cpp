@@ -20,6 +20,7 @@
 #include "platform/platform.h"
 #include "recorder/input_script.h"
 #include "recorder/media_files.h"
+#include "recorder/png_writers.h"
 #include "recorder/trace.h"
 
 extern char** environ;
@@ -56,7 +57,6 @@ struct Recording {
     std::vector<InputEvent> events;  // input script, sorted by turn
     std::string png_dir;             // where frames go (a temporary one for --video alone)
     long shown = 0;                  // frames shown so far
-    bool write_failed = false;       // an output could not be written
 };
 
 Recording rec;
@@ -168,9 +168,7 @@ void prepare(const Options& o) {
 void on_present(const uint32_t* xrgb, void*) {
     ++rec.shown;
     if (rec.png_dir.empty() || (rec.shown - 1) % rec.options.png_every != 0) return;
-    char name[32];
-    std::snprintf(name, sizeof name, "/frame-%05ld.png", (rec.shown - 1) / rec.options.png_every + 1);
-    if (!write_png((rec.png_dir + name).c_str(), xrgb, 800, 600)) rec.write_failed = true;
+    png_writers_queue(xrgb, (rec.shown - 1) / rec.options.png_every + 1);
 }
 
 void apply(const InputEvent& e) {
@@ -241,7 +239,10 @@ int main(int argc, char** argv) {
     config.seed = o.seed;
     config.refresh_hz = static_cast<int>(o.refresh);
     headless_enable(config);
-    headless_set_frame_sink(on_present, nullptr);
+    if (!rec.png_dir.empty()) {
+        png_writers_start(rec.png_dir);
+        headless_set_frame_sink(on_present, nullptr);
+    }
     headless_set_clock(o.clock_start);
     setup_platform();
 
@@ -276,7 +277,7 @@ int main(int argc, char** argv) {
     end_intro();
     trace.phase = "";
 
-    bool ok = !rec.write_failed;
+    bool ok = rec.png_dir.empty() || png_writers_finish();
     if (trace.out) ok = std::fclose(trace.out) == 0 && ok;
     if (wav.file) ok = wav_close(wav) && ok;
     if (!ok) fail("writing an output file failed (disk full?)");
