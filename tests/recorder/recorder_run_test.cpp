@@ -1,10 +1,12 @@
 // Whole runs of the recorder executable: determinism, input scripts, the mountain's first
 // crossing, and the options and scripts it refuses.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -14,10 +16,21 @@ namespace {
 
 const std::string RECORDER = ZT_RECORDER_PATH;
 
-// A fresh folder for one test's files.
+// Removes the folders scratch made once every test has run.
+struct ScratchFolders : ::testing::Environment {
+    std::vector<std::string> made;
+    void TearDown() override {
+        for (const auto& dir : made) std::filesystem::remove_all(dir);
+    }
+};
+ScratchFolders* scratch_folders =
+    static_cast<ScratchFolders*>(::testing::AddGlobalTestEnvironment(new ScratchFolders));
+
+// A fresh folder of this process for one test's files.
 std::string scratch(const std::string& name) {
-    std::string dir = std::string(::testing::TempDir()) + "zt-recorder-" + name;
-    std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str());
+    std::string dir = std::string(::testing::TempDir()) + "zt-recorder-" + name + "-XXXXXX";
+    if (!mkdtemp(dir.data())) ADD_FAILURE() << "no temporary folder";
+    scratch_folders->made.push_back(dir);
     return dir;
 }
 
