@@ -28,10 +28,10 @@ TEST(StartUp, RunsEveryServiceThenOpensTheDisplayAndLoadsTheAssets) {
     standin_reset();
     EXPECT_TRUE(start_intro());
     EXPECT_EQ(only(SERVICES),
-              (std::vector<std::string>{"init_mouse()", "init_sprites()", "init_keyboard()", "init_sound()",
-                                        "init_quads()", "enable_tiff_decoding()",
-                                        "open_display(800,600,32,\"Zorva Telik\")",
-                                        "load_image(0,\"fonts/grad1.tif\")"}));
+              (std::vector<std::string>{
+                  "init_mouse()", "init_sprites()", "init_keyboard()", "init_sound()", "init_quads()",
+                  "enable_tiff_decoding()", "load_music(0,\"fonts\\selivorna-tumkari.xm\")",
+                  "open_display(800,600,32,\"Zorva Telik\")", "load_image(0,\"fonts/grad1.tif\")"}));
 }
 
 TEST(StartUp, AFailedServiceStopsTheChecksAndShowsOneMessage) {

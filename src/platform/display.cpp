@@ -1,0 +1,331 @@
+// The display: window, accelerated renderer, the 800 x 600 back buffer, presentation and pacing.
+#include <chrono>
+#include <climits>
+#include <thread>
+
+#include "platform/platform.h"
+#include "platform/platform_internal.h"
+#include "soundtrack/music_service.h"
+
+PlatformDisplay display;
+
+namespace {
+
+uint32_t default_ticks() { return static_cast<uint32_t>(SDL_GetTicks64()); }
+
+uint32_t default_random_seed() {
+    const uint64_t thread = SDL_ThreadID();
+    return static_cast<uint32_t>(SDL_GetTicks64()) ^ static_cast<uint32_t>(thread) ^
+           static_cast<uint32_t>(thread >> 32);
+}
+
+int default_next_event(SDL_Event* e) { return SDL_PollEvent(e); }
+
+int64_t default_now_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void default_pace_wait(int64_t until_ns) {
+    std::this_thread::sleep_until(std::chrono::steady_clock::time_point(std::chrono::nanoseconds(until_ns)));
+}
+
+constexpr int64_t DEFAULT_REFRESH_NS = 1000000000 / 60;  // when the mode states no rate
+constexpr int FAST_PRESENTS_TO_PACE = 8;  // presents in a row at under half a refresh: no vsync
+
+bool make_back_buffer() {
+    display.back_buffer = SDL_CreateTexture(display.renderer, SDL_PIXELFORMAT_RGB888,
+                                            SDL_TEXTUREACCESS_TARGET, DISPLAY_WIDTH, DISPLAY_HEIGHT);
+    if (!display.back_buffer) return false;
+    SDL_SetTextureBlendMode(display.back_buffer, SDL_BLENDMODE_NONE);
+    if (SDL_SetRenderTarget(display.renderer, display.back_buffer) != 0) return false;
+    SDL_SetRenderDrawColor(display.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(display.renderer);
+    return true;
+}
+
+// Picks the 800 x 600 mode where the display lists one; otherwise the desktop is kept and the back
+// buffer is scaled onto it. False when the window cannot go full screen.
+bool enter_full_screen() {
+    const int index = SDL_GetWindowDisplayIndex(display.window);
+    SDL_DisplayMode mode{};
+    bool listed = false;
+    const int modes = SDL_GetNumDisplayModes(index < 0 ? 0 : index);
+    for (int i = 0; i < modes && !listed; ++i) {
+        if (SDL_GetDisplayMode(index < 0 ? 0 : index, i, &mode) == 0 && mode.w == DISPLAY_WIDTH &&
+            mode.h == DISPLAY_HEIGHT && SDL_BITSPERPIXEL(mode.format) >= 24)
+            listed = true;
+    }
+    if (listed) {
+        // Zero asks for the system's default rate of this mode.
+        SDL_DisplayMode wanted{mode.format, DISPLAY_WIDTH, DISPLAY_HEIGHT, 0, nullptr};
+        if (SDL_SetWindowDisplayMode(display.window, &wanted) == 0 &&
+            SDL_SetWindowFullscreen(display.window, SDL_WINDOW_FULLSCREEN) == 0)
+            return true;
+    }
+    return SDL_SetWindowFullscreen(display.window, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
+}
+
+int64_t mode_refresh_ns() {
+    SDL_DisplayMode mode{};
+    int hz = 0;
+    if (SDL_GetWindowDisplayMode(display.window, &mode) == 0) hz = mode.refresh_rate;
+    if (hz <= 0 && SDL_GetCurrentDisplayMode(0, &mode) == 0) hz = mode.refresh_rate;
+    return hz > 0 ? 1000000000 / hz : DEFAULT_REFRESH_NS;
+}
+
+// Remakes what the renderer lost: the back buffer (cleared to black) and, after a device reset,
+// every texture from the pixels kept in system memory.
+bool recover_display() {
+    if (display.device_reset) {
+        sprites_drop_textures();
+        images_drop_textures();
+    }
+    if (display.back_buffer) {
+        SDL_SetRenderTarget(display.renderer, nullptr);
+        SDL_DestroyTexture(display.back_buffer);
+        display.back_buffer = nullptr;
+    }
+    bool ok = make_back_buffer();
+    if (ok && display.device_reset) ok = sprites_remake_textures() && images_remake_textures();
+    display.targets_reset = false;
+    display.device_reset = false;
+    return ok;
+}
+
+// Copies the back buffer to the screen: pixel for pixel at 800 x 600, otherwise scaled to fill the
+// renderer's output with the 4:3 aspect kept and black bars, then shows it.
+void show_back_buffer() {
+    SDL_Renderer* r = display.renderer;
+    int out_w = 0, out_h = 0;
+    SDL_GetRendererOutputSize(r, &out_w, &out_h);
+    SDL_SetRenderTarget(r, nullptr);
+    SDL_Rect dst{0, 0, DISPLAY_WIDTH, DISPLAY_HEIGHT};
+    if (out_w != DISPLAY_WIDTH || out_h != DISPLAY_HEIGHT) {
+        SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+        SDL_RenderClear(r);
+        // The larger scale at which 800 x 600 still fits: compare 800 * out_h with 600 * out_w.
+        if (static_cast<int64_t>(out_w) * DISPLAY_HEIGHT <= static_cast<int64_t>(out_h) * DISPLAY_WIDTH) {
+            dst.w = out_w;
+            dst.h = static_cast<int>(static_cast<int64_t>(out_w) * DISPLAY_HEIGHT / DISPLAY_WIDTH);
+        } else {
+            dst.h = out_h;
+            dst.w = static_cast<int>(static_cast<int64_t>(out_h) * DISPLAY_WIDTH / DISPLAY_HEIGHT);
+        }
+        dst.x = (out_w - dst.w) / 2;
+        dst.y = (out_h - dst.h) / 2;
+        SDL_SetTextureScaleMode(display.back_buffer, SDL_ScaleModeLinear);
+    } else {
+        SDL_SetTextureScaleMode(display.back_buffer, SDL_ScaleModeNearest);
+    }
+    SDL_RenderCopy(r, display.back_buffer, nullptr, &dst);
+    SDL_RenderPresent(r);
+    SDL_SetRenderTarget(r, display.back_buffer);
+}
+
+// Waits before a present where the renderer does not wait for the retrace, so that at most one
+// frame is shown per refresh.
+void pace_before_present() {
+    if (!display.self_paced || display.last_present_ns == 0) return;
+    const int64_t now = platform_sources.now_ns();
+    int64_t due = display.next_due_ns + display.refresh_ns;
+    if (due < now - display.refresh_ns) due = now;  // far behind (a slow turn): start afresh
+    if (due > now) platform_sources.pace_wait(due);
+    display.next_due_ns = due;
+}
+
+// Detects presentation that returns much faster than the refresh interval.
+void measure_after_present() {
+    const int64_t now = platform_sources.now_ns();
+    if (!display.self_paced && display.last_present_ns != 0) {
+        if (now - display.last_present_ns < display.refresh_ns / 2) {
+            if (++display.fast_presents >= FAST_PRESENTS_TO_PACE) {
+                display.self_paced = true;
+                display.next_due_ns = now;
+            }
+        } else {
+            display.fast_presents = 0;
+        }
+    }
+    display.last_present_ns = now;
+}
+
+void display_window_handler(const SDL_WindowEvent& w) {
+    switch (w.event) {
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            if (display.open) display.active = true;
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+        case SDL_WINDOWEVENT_MINIMIZED:
+            display.active = false;
+            display.last_present_ns = 0;  // the pause is not a present interval
+            input_release_capture();
+            break;
+        default:  // the close request is ignored: Escape is the only way out
+            break;
+    }
+}
+
+void handle_pending_events() {
+    SDL_Event e;
+    while (platform_sources.next_event(&e)) {
+        switch (e.type) {
+            case SDL_WINDOWEVENT:
+                display_window_handler(e.window);
+                break;
+            case SDL_RENDER_TARGETS_RESET:
+                display.targets_reset = true;
+                break;
+            case SDL_RENDER_DEVICE_RESET:
+                display.device_reset = true;
+                break;
+            case SDL_QUIT:
+                break;
+            default:
+                input_handle_event(e);
+                break;
+        }
+    }
+}
+
+}  // namespace
+
+PlatformSources platform_sources = {default_ticks,     default_random_seed, default_next_event,
+                                    default_pace_wait, default_now_ns,      nullptr};
+
+bool display_ensure_window() {
+    if (display.window) return true;
+    if (!display.video_for_display) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+        display.video_for_display = true;
+    }
+    display.window = SDL_CreateWindow("", 0, 0, 1, 1,
+                                      SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALLOW_HIGHDPI);
+    return display.window != nullptr;
+}
+
+int read_back_buffer(uint32_t* xrgb) {
+    if (!display.renderer || !display.back_buffer) return 0;
+    SDL_SetRenderTarget(display.renderer, display.back_buffer);
+    if (SDL_RenderReadPixels(display.renderer, nullptr, SDL_PIXELFORMAT_RGB888, xrgb, DISPLAY_WIDTH * 4) != 0)
+        return 0;
+    for (int i = 0; i < DISPLAY_WIDTH * DISPLAY_HEIGHT; ++i) xrgb[i] &= 0x00FFFFFF;  // the unused top byte
+    return 1;
+}
+
+void setup_platform() {
+    // Quads are sent one by one; SDL batches them into few draw calls.
+    SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
+    // SDL would turn an interrupt signal into a quit event, which the intro ignores: let the
+    // signal end the process as usual instead.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    setup_music();
+}
+
+int init_sprites() {
+    if (!display_ensure_window()) return 0;
+    if (!display.renderer) {
+        display.renderer = SDL_CreateRenderer(
+            display.window, -1,
+            SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
+        if (!display.renderer) return 0;
+        SDL_RendererInfo info{};
+        if (SDL_GetRendererInfo(display.renderer, &info) != 0 || !(info.flags & SDL_RENDERER_ACCELERATED) ||
+            !(info.flags & SDL_RENDERER_TARGETTEXTURE)) {
+            SDL_DestroyRenderer(display.renderer);
+            display.renderer = nullptr;
+            return 0;
+        }
+        const int side = info.max_texture_width < info.max_texture_height ? info.max_texture_width
+                                                                          : info.max_texture_height;
+        display.max_texture_side = side > 0 ? side : INT_MAX;
+    }
+    // At least one mode in 32-bit, 24-bit or 16-bit colour; drivers without a real screen state
+    // no format at all.
+    const int modes = SDL_GetNumDisplayModes(0);
+    for (int i = 0; i < modes; ++i) {
+        SDL_DisplayMode mode{};
+        if (SDL_GetDisplayMode(0, i, &mode) != 0) continue;
+        const int bits = SDL_BITSPERPIXEL(mode.format);
+        if (mode.format == SDL_PIXELFORMAT_UNKNOWN || bits == 15 || bits == 16 || bits == 24 || bits == 32)
+            return 1;
+    }
+    return 0;
+}
+
+int open_display(int width, int height, int /*depth*/, const char* title) {
+    if (display.open) return 1;
+    if (!display.window || !display.renderer || width != DISPLAY_WIDTH || height != DISPLAY_HEIGHT) return 0;
+    SDL_SetWindowTitle(display.window, title);
+    SDL_SetWindowPosition(display.window, 0, 0);
+    SDL_SetWindowSize(display.window, DISPLAY_WIDTH, DISPLAY_HEIGHT);
+    if (!enter_full_screen() || !make_back_buffer()) {
+        if (display.back_buffer) SDL_DestroyTexture(display.back_buffer);
+        display.back_buffer = nullptr;
+        SDL_SetWindowFullscreen(display.window, 0);
+        return 0;
+    }
+    SDL_ShowCursor(SDL_DISABLE);
+    SDL_ShowWindow(display.window);
+    SDL_RaiseWindow(display.window);
+    display.refresh_ns = mode_refresh_ns();
+    display.self_paced = false;
+    display.fast_presents = 0;
+    display.last_present_ns = 0;
+    display.open = true;
+    display.active = true;
+    return 1;
+}
+
+int present_frame() {
+    handle_pending_events();
+    if (!display.open) return 1;
+    if (!display.active) {
+        // Nothing is shown, but what the turn drew is carried out so the renderer's queue stays short.
+        SDL_RenderFlush(display.renderer);
+        return 1;
+    }
+    if (display.targets_reset || display.device_reset || !display.back_buffer) {
+        if (!recover_display()) {
+            display.active = false;
+            return 0;
+        }
+    }
+    quads_close_pass();
+    drawing_close();
+    pace_before_present();
+    show_back_buffer();
+    measure_after_present();
+    if (platform_sources.frame_shown) platform_sources.frame_shown();
+    return 1;
+}
+
+int display_active() { return display.open && display.active; }
+
+void clear_frame(uint32_t colour) {
+    if (!display.open || !display.back_buffer) return;
+    SDL_SetRenderDrawColor(display.renderer, colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF, 255);
+    SDL_RenderClear(display.renderer);
+}
+
+void close_display() {
+    quads_close_pass();
+    drawing_close();
+    sprites_free_all();
+    images_drop_textures();
+    if (display.back_buffer) SDL_DestroyTexture(display.back_buffer);
+    display.back_buffer = nullptr;
+    if (display.renderer) SDL_DestroyRenderer(display.renderer);
+    display.renderer = nullptr;
+    if (display.window) {
+        SDL_ShowCursor(SDL_ENABLE);
+        SDL_HideWindow(display.window);
+        SDL_DestroyWindow(display.window);
+        display.window = nullptr;
+    }
+    if (display.video_for_display) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    display.video_for_display = false;
+    display.open = false;
+    display.active = false;
+}

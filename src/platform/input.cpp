@@ -1,0 +1,154 @@
+// Keyboard and mouse: events gathered by present_frame, sampled once a turn by the scene.
+#include <cmath>
+#include <cstring>
+
+#include "platform/platform.h"
+#include "platform/platform_internal.h"
+
+namespace {
+
+constexpr int KEY_CODES = 256;    // PC scan codes 0 to 255
+constexpr int MOUSE_BUTTONS = 5;  // our numbers 1 to 4 (left, right, middle, fourth); 0 unused
+
+struct InputState {
+    bool mouse_open = false;                   // init_mouse succeeded
+    bool keyboard_open = false;                // init_keyboard succeeded
+    bool keys_down[KEY_CODES] = {};            // keys held as the events so far say, by PC scan code
+    bool keys_sampled[KEY_CODES] = {};         // keys held at the last successful read_keyboard
+    bool buttons_down[MOUSE_BUTTONS] = {};     // buttons held as the events so far say
+    bool buttons_sampled[MOUSE_BUTTONS] = {};  // buttons held at the last sample
+    int motion_x = 0, motion_y = 0;            // relative motion since the last sample, pixels
+    float wheel_sum = 0;    // wheel motion since the last sample, notches away from the user
+    int x = 0, y = 0;       // stored mouse position, pixels
+    int wheel = 0;          // this sample's whole notches
+    bool captured = false;  // the mouse was claimed since the display last lost focus
+};
+
+InputState input;
+
+// SDL's button numbers to ours: 1 left, 2 right, 3 middle, 4 the first side button.
+int our_button(Uint8 sdl_button) {
+    switch (sdl_button) {
+        case SDL_BUTTON_LEFT:
+            return 1;
+        case SDL_BUTTON_RIGHT:
+            return 2;
+        case SDL_BUTTON_MIDDLE:
+            return 3;
+        case SDL_BUTTON_X1:
+            return 4;
+        default:
+            return 0;
+    }
+}
+
+// In 64 bits: place_mouse stores any position unclamped, and motion is added to it.
+int clamp(int64_t v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : static_cast<int>(v)); }
+
+}  // namespace
+
+void input_handle_event(const SDL_Event& e) {
+    switch (e.type) {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            if (const int code = pc_scan_code(e.key.keysym.scancode))
+                input.keys_down[code] = e.type == SDL_KEYDOWN;
+            break;
+        case SDL_MOUSEMOTION:
+            // Motion while the display is inactive never reaches the stored position.
+            if (display.active) {
+                input.motion_x += e.motion.xrel;
+                input.motion_y += e.motion.yrel;
+            }
+            break;
+        case SDL_MOUSEWHEEL:
+            if (display.active) {
+                const float notches = e.wheel.preciseY;
+                input.wheel_sum += e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -notches : notches;
+            }
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            if (display.active) {
+                if (const int b = our_button(e.button.button))
+                    input.buttons_down[b] = e.type == SDL_MOUSEBUTTONDOWN;
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void input_release_capture() {
+    if (input.captured) SDL_SetRelativeMouseMode(SDL_FALSE);
+    input.captured = false;
+}
+
+int init_mouse() {
+    if (input.mouse_open) return 1;
+    // The mouse lives in SDL's video subsystem; its reference is held until release_mouse.
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return 0;
+    input.mouse_open = true;
+    return 1;
+}
+
+int init_keyboard() {
+    if (input.keyboard_open) return 1;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return 0;
+    input.keyboard_open = true;
+    return 1;
+}
+
+int read_keyboard() {
+    if (!input.keyboard_open || !display.open || !display.active) {
+        std::memset(input.keys_sampled, 0, sizeof input.keys_sampled);
+        return 0;
+    }
+    std::memcpy(input.keys_sampled, input.keys_down, sizeof input.keys_sampled);
+    return 1;
+}
+
+int key_pressed(int code) { return code >= 0 && code < KEY_CODES && input.keys_sampled[code]; }
+
+int read_mouse() {
+    if (!input.mouse_open || !display.open || !display.active) {
+        input.wheel = 0;
+        input.motion_x = input.motion_y = 0;
+        input.wheel_sum = 0;
+        return 0;
+    }
+    if (!input.captured) {
+        // Relative mode: no system cursor, motion unbounded by the screen's edges.
+        SDL_SetRelativeMouseMode(SDL_TRUE);
+        input.captured = true;
+    }
+    input.x = clamp(static_cast<int64_t>(input.x) + input.motion_x, 0, DISPLAY_WIDTH - 1);
+    input.y = clamp(static_cast<int64_t>(input.y) + input.motion_y, 0, DISPLAY_HEIGHT - 1);
+    input.wheel = static_cast<int>(std::trunc(input.wheel_sum));
+    input.motion_x = input.motion_y = 0;
+    input.wheel_sum = 0;
+    std::memcpy(input.buttons_sampled, input.buttons_down, sizeof input.buttons_sampled);
+    return 1;
+}
+
+int mouse_x() { return input.x; }
+int mouse_y() { return input.y; }
+int mouse_wheel() { return input.wheel; }
+int mouse_button(int n) { return n >= 1 && n < MOUSE_BUTTONS && input.buttons_sampled[n]; }
+
+void place_mouse(int x, int y) {
+    input.x = x;
+    input.y = y;
+}
+
+void release_mouse() {
+    input_release_capture();
+    if (input.mouse_open) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    input.mouse_open = false;
+}
+
+void release_keyboard() {
+    if (input.keyboard_open) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    input.keyboard_open = false;
+    std::memset(input.keys_sampled, 0, sizeof input.keys_sampled);
+}

@@ -1,0 +1,68 @@
+// Shared state and internal calls of the SDL platform layer; nothing outside src/platform uses it.
+#pragma once
+
+#include <SDL2/SDL.h>
+
+#include <cstdint>
+
+constexpr int DISPLAY_WIDTH = 800;   // back buffer width in pixels
+constexpr int DISPLAY_HEIGHT = 600;  // back buffer height in pixels
+constexpr int SPRITE_SLOTS = 256;    // sprite, quad and image numbers 0 to 255
+
+// The machine-dependent sources the layer reads. Each is one function so that a deterministic
+// headless run can replace it before setup_platform.
+struct PlatformSources {
+    uint32_t (*ticks)();                  // milliseconds since a fixed origin, wrapping at 32 bits
+    uint32_t (*random_seed)();            // seed of the random source, taken at its first draw
+    int (*next_event)(SDL_Event* e);      // 1 and the next pending event, 0 when none is pending
+    void (*pace_wait)(int64_t until_ns);  // waits until the steady clock reads until_ns
+    int64_t (*now_ns)();                  // steady clock in nanoseconds, for pacing
+    void (*frame_shown)();                // called after each shown frame; may be null
+};
+extern PlatformSources platform_sources;
+
+// The display: window, renderer and the back buffer every drawing operation targets.
+struct PlatformDisplay {
+    bool video_for_display = false;      // the display holds a reference on SDL's video subsystem
+    SDL_Window* window = nullptr;        // the one window; hidden until open_display
+    SDL_Renderer* renderer = nullptr;    // accelerated, presentation synchronised to the retrace
+    SDL_Texture* back_buffer = nullptr;  // 800 x 600 XRGB render target
+    int max_texture_side = 0;            // largest texture side the renderer takes, pixels
+    bool open = false;                   // open_display succeeded and close_display has not run
+    bool active = false;                 // frames can be shown (open, in the foreground, not lost)
+    bool targets_reset = false;          // the renderer lost its render targets' content
+    bool device_reset = false;           // the renderer lost every texture
+    int64_t refresh_ns = 0;              // one refresh interval of the display mode, nanoseconds
+    bool self_paced = false;             // presentation does not wait for the retrace: we do
+    int fast_presents = 0;               // consecutive presents much shorter than a refresh
+    int64_t last_present_ns = 0;         // steady clock at the end of the last present, 0: none
+    int64_t next_due_ns = 0;             // when a self-paced present may happen next
+};
+extern PlatformDisplay display;
+
+// Creates the hidden 1 x 1 display window if it does not exist yet. False when it cannot.
+bool display_ensure_window();
+// Copies the back buffer into xrgb (800 x 600 pixels, row by row, 0x00RRGGBB). 0 on failure.
+int read_back_buffer(uint32_t* xrgb);
+
+// Sprites and images: textures made from the pixels kept in system memory.
+void sprites_drop_textures();    // forgets every sprite texture (the renderer is going)
+bool sprites_remake_textures();  // re-uploads every sprite after a device reset
+void sprites_free_all();         // frees every sprite with its pixels
+SDL_Texture* sprite_texture(int n, bool* keyed, int* w, int* h);  // null when n holds none
+void sprite_set_filter(int n, int mode);  // sampling of sprite n's texture, applied lazily
+void images_drop_textures();
+bool images_remake_textures();
+bool tiff_decoding_enabled();
+
+// Quads and 2D drawing: the pass state that present_frame and begin_drawing close.
+void quads_close_pass();
+void drawing_close();
+void quads_forget_sprite(int s);  // a sprite went: quads showing it hold nothing any more
+
+// Input: events handed over by present_frame, and the capture that focus loss lifts.
+void input_handle_event(const SDL_Event& e);
+void input_release_capture();
+// The PC scan code (set 1; keys sent with the E0 prefix as 0x80 + code) of an SDL scancode,
+// 0 for keys without one.
+int pc_scan_code(SDL_Scancode scancode);

@@ -1,0 +1,116 @@
+// Sprites: decoded pictures kept in system memory, each with its texture in the renderer.
+#include <vector>
+
+#include "platform/picture_decode.h"
+#include "platform/platform.h"
+#include "platform/platform_internal.h"
+
+namespace {
+
+struct Sprite {
+    Picture picture;                 // the decoded, keyed pixels; kept to remake the texture
+    SDL_Texture* texture = nullptr;  // RGBA texture of the same size, source-alpha blended
+    bool keyed = false;              // made under SPRITE_TEXTURE_MODE
+    int filter = -1;                 // sampling set on the texture: 0 nearest, 1 bilinear, -1 unknown
+};
+
+struct SpriteStore {
+    Sprite sprites[SPRITE_SLOTS];  // by sprite number; a sprite exists while it has a texture
+    bool tiff = false;             // enable_tiff_decoding has run
+};
+
+SpriteStore sprite_store;
+
+bool valid_number(int n) { return n >= 0 && n < SPRITE_SLOTS; }
+
+bool make_texture(Sprite& s) {
+    s.texture = SDL_CreateTexture(display.renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
+                                  s.picture.width, s.picture.height);
+    if (!s.texture) return false;
+    if (SDL_UpdateTexture(s.texture, nullptr, s.picture.rgba.data(), s.picture.width * 4) != 0) {
+        SDL_DestroyTexture(s.texture);
+        s.texture = nullptr;
+        return false;
+    }
+    SDL_SetTextureBlendMode(s.texture, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(s.texture, SDL_ScaleModeNearest);
+    s.filter = 0;
+    return true;
+}
+
+void free_sprite(int n) {
+    Sprite& s = sprite_store.sprites[n];
+    if (s.texture) SDL_DestroyTexture(s.texture);
+    s = Sprite();
+    quads_forget_sprite(n);
+}
+
+}  // namespace
+
+bool tiff_decoding_enabled() { return sprite_store.tiff; }
+
+void enable_tiff_decoding() { sprite_store.tiff = true; }
+
+int load_sprite(int n, const char* path, int mode) {
+    if (!valid_number(n)) return 0;
+    free_sprite(n);
+    if (!display.open || !path) return 0;
+    std::vector<uint8_t> data;
+    Sprite s;
+    if (!read_picture_file(path, data) ||
+        !decode_picture(data.data(), data.size(), sprite_store.tiff, display.max_texture_side, s.picture))
+        return 0;
+    if (s.picture.width < 1 || s.picture.height < 1) return 0;
+    s.keyed = mode == SPRITE_TEXTURE_MODE;
+    if (s.keyed) apply_colour_key(s.picture);
+    if (!make_texture(s)) return 0;
+    sprite_store.sprites[n] = std::move(s);
+    return 1;
+}
+
+int sprite_width(int n) {
+    return valid_number(n) && sprite_store.sprites[n].texture ? sprite_store.sprites[n].picture.width : 0;
+}
+
+int sprite_height(int n) {
+    return valid_number(n) && sprite_store.sprites[n].texture ? sprite_store.sprites[n].picture.height : 0;
+}
+
+SDL_Texture* sprite_texture(int n, bool* keyed, int* w, int* h) {
+    if (!valid_number(n) || !sprite_store.sprites[n].texture) return nullptr;
+    const Sprite& s = sprite_store.sprites[n];
+    if (keyed) *keyed = s.keyed;
+    if (w) *w = s.picture.width;
+    if (h) *h = s.picture.height;
+    return s.texture;
+}
+
+void sprite_set_filter(int n, int mode) {
+    Sprite& s = sprite_store.sprites[n];
+    if (!s.texture || s.filter == mode) return;
+    // The renderer applies a texture's sampling when it runs its queued draws: run the draws
+    // queued so far first, so that they keep the sampling they were made with.
+    SDL_RenderFlush(display.renderer);
+    SDL_SetTextureScaleMode(s.texture, mode ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+    s.filter = mode;
+}
+
+void sprites_drop_textures() {
+    for (Sprite& s : sprite_store.sprites) {
+        if (s.texture) SDL_DestroyTexture(s.texture);
+        s.texture = nullptr;
+        s.filter = -1;
+    }
+}
+
+bool sprites_remake_textures() {
+    bool all = true;
+    for (Sprite& s : sprite_store.sprites) {
+        if (s.picture.width > 0 && !s.texture && !make_texture(s)) all = false;
+    }
+    return all;
+}
+
+void sprites_free_all() {
+    for (int n = 0; n < SPRITE_SLOTS; ++n) free_sprite(n);
+}

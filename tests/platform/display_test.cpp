@@ -1,0 +1,324 @@
+// The pixel contract of the back buffer: clearing, colour key, transparency, quad geometry, backdrop.
+#include <fstream>
+
+#include "display_fixture.h"
+
+namespace {
+
+constexpr uint32_t GREEN = 0x0000FF00;  // a back-buffer colour no fixture texel has
+
+// Every pixel of a and b that differs, counted.
+int differing(const Pixels& a, const Pixels& b) {
+    int n = 0;
+    for (size_t i = 0; i < a.xrgb.size(); ++i) n += a.xrgb[i] != b.xrgb[i];
+    return n;
+}
+
+TEST_F(DisplayTest, OpensBlackAndClearsWithRedInTheLowByte) {
+    read_back();
+    EXPECT_EQ(differing(frame, make_pixels(800, 600, 0)), 0);
+    clear_frame(0x00332211);  // red 0x11, green 0x22, blue 0x33
+    read_back();
+    EXPECT_EQ(frame.at(0, 0), 0x00112233u);
+    EXPECT_EQ(frame.at(799, 599), 0x00112233u);
+    EXPECT_EQ(differing(frame, make_pixels(800, 600, 0x00112233)), 0);
+}
+
+TEST_F(DisplayTest, ColourKeyAndTransparency) {
+    // Pure black is transparent; red 1 and every other colour opaque.
+    Pixels sprite = make_pixels(4, 1);
+    sprite.at(0, 0) = 0x00000000;
+    sprite.at(1, 0) = 0x00010000;
+    sprite.at(2, 0) = 0x00FFFFFF;
+    sprite.at(3, 0) = 0x00000001;
+    load_sprite_from(3, sprite, "key");
+    struct Case {
+        int t;
+        uint32_t expect[4];
+    };
+    const Case cases[] = {
+        {255, {GREEN, 0x00010000, 0x00FFFFFF, 0x00000001}},
+        {0, {GREEN, GREEN, GREEN, GREEN}},
+        {256, {GREEN, GREEN, GREEN, GREEN}},  // only the low 8 bits count
+    };
+    for (const Case& c : cases) {
+        clear_frame(clear_colour_of(GREEN));
+        set_quad_filtering(0);
+        ASSERT_TRUE(begin_quads());
+        draw_quad(3, 10, 20, c.t);
+        end_quads();
+        read_back();
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(frame.at(10 + i, 20), c.expect[i]) << "t " << c.t << " texel " << i;
+    }
+    // Half transparency mixes the texel with what lies under it.
+    clear_frame(0);
+    ASSERT_TRUE(begin_quads());
+    draw_quad(3, 10, 20, 128);
+    end_quads();
+    read_back();
+    EXPECT_NEAR(static_cast<int>(frame.at(12, 20) & 0xFF), 128, 1);
+    EXPECT_EQ(frame.at(10, 20), 0u);
+}
+
+TEST_F(DisplayTest, TexelsLandOnPixelsAtNaturalSizeWithEitherSampling) {
+    Pixels sprite = make_pixels(5, 3);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x) sprite.at(x, y) = 0x00300000 * (x + 1) | 0x00004000 * (y + 1) | 0x20;
+    load_sprite_from(7, sprite, "texels");
+    EXPECT_EQ(sprite_width(7), 5);
+    EXPECT_EQ(sprite_height(7), 3);
+    for (int filtering = 0; filtering <= 1; ++filtering) {
+        clear_frame(clear_colour_of(GREEN));
+        set_quad_filtering(filtering);
+        ASSERT_TRUE(begin_quads());
+        draw_quad(7, 101, 50);
+        end_quads();
+        read_back();
+        for (int y = -1; y <= 3; ++y)
+            for (int x = -1; x <= 5; ++x) {
+                const bool inside = x >= 0 && x < 5 && y >= 0 && y < 3;
+                EXPECT_EQ(frame.at(101 + x, 50 + y), inside ? sprite.at(x, y) : GREEN)
+                    << "filtering " << filtering << " at " << x << "," << y;
+            }
+    }
+}
+
+TEST_F(DisplayTest, RotationTurnsClockwiseAboutTheCentre) {
+    // 20 x 10: white left half, red right half; placed at (100, 100), centre (110, 105).
+    Pixels sprite = make_pixels(20, 10, 0x00FFFFFF);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 10; x < 20; ++x) sprite.at(x, y) = 0x00FF0000;
+    load_sprite_from(9, sprite, "turn");
+    struct Case {
+        float angle;
+        uint32_t above, below, left, right;  // pixels 8 px from the centre in each direction
+    };
+    const Case cases[] = {
+        {0.0f, GREEN, GREEN, 0x00FFFFFF, 0x00FF0000},
+        {90.0f, 0x00FFFFFF, 0x00FF0000, GREEN, GREEN},
+        {-90.0f, 0x00FF0000, 0x00FFFFFF, GREEN, GREEN},
+        {180.0f, GREEN, GREEN, 0x00FF0000, 0x00FFFFFF},
+    };
+    for (const Case& c : cases) {
+        clear_frame(clear_colour_of(GREEN));
+        set_quad_filtering(0);
+        rotate_quad(9, c.angle, ROTATE_ABSOLUTE);
+        ASSERT_TRUE(begin_quads());
+        draw_quad(9, 100, 100);
+        end_quads();
+        read_back();
+        EXPECT_EQ(frame.at(110, 105 - 8), c.above) << c.angle;
+        EXPECT_EQ(frame.at(110, 105 + 8), c.below) << c.angle;
+        EXPECT_EQ(frame.at(110 - 8, 105), c.left) << c.angle;
+        EXPECT_EQ(frame.at(110 + 8, 105), c.right) << c.angle;
+    }
+    // A small turn keeps the quad centred where the unturned one was.
+    clear_frame(clear_colour_of(GREEN));
+    rotate_quad(9, 2.0f, ROTATE_ABSOLUTE);
+    ASSERT_TRUE(begin_quads());
+    draw_quad(9, 100, 100);
+    end_quads();
+    read_back();
+    double sx = 0, sy = 0, n = 0;
+    for (int y = 80; y < 130; ++y)
+        for (int x = 80; x < 140; ++x)
+            if (frame.at(x, y) != GREEN) sx += x + 0.5, sy += y + 0.5, n += 1;
+    ASSERT_GT(n, 150);
+    EXPECT_NEAR(sx / n, 110.0, 0.3);
+    EXPECT_NEAR(sy / n, 105.0, 0.3);
+}
+
+TEST_F(DisplayTest, SizedQuadsStretchAndZeroOrMirroredSizesDrawNothing) {
+    load_sprite_from(11, make_pixels(4, 2, 0x00FFFFFF), "size");
+    struct Case {
+        int w, h;
+        int covered;  // pixels the quad changes
+    };
+    const Case cases[] = {{40, 20, 800}, {0, 10, 0}, {10, 0, 0}, {-10, 10, 0}, {10, -10, 0}, {1, 1, 1}};
+    for (const Case& c : cases) {
+        clear_frame(0);
+        size_quad(11, c.w, c.h);
+        ASSERT_TRUE(begin_quads());
+        draw_quad(11, 200, 200);
+        end_quads();
+        read_back();
+        EXPECT_EQ(differing(frame, make_pixels(800, 600, 0)), c.covered) << c.w << " x " << c.h;
+    }
+    size_quad(11, 40, 20);
+    clear_frame(0);
+    ASSERT_TRUE(begin_quads());
+    draw_quad(11, 200, 200);
+    end_quads();
+    read_back();
+    EXPECT_EQ(frame.at(200, 200), 0x00FFFFFFu);
+    EXPECT_EQ(frame.at(239, 219), 0x00FFFFFFu);
+    EXPECT_EQ(frame.at(240, 219), 0u);
+    EXPECT_EQ(frame.at(239, 220), 0u);
+}
+
+TEST_F(DisplayTest, SamplingChangesAtOnceInsideAPassAndEndsAsNearest) {
+    // Two texels stretched over 40 pixels: nearest gives only the two colours, bilinear a ramp.
+    Pixels sprite = make_pixels(2, 1);
+    sprite.at(0, 0) = 0x00FFFFFF;
+    sprite.at(1, 0) = 0x00FF0000;
+    load_sprite_from(12, sprite, "ramp");
+    size_quad(12, 40, 4);
+    auto ramp_colours = [&](int y) {
+        int mixed = 0;
+        for (int x = 0; x < 40; ++x) {
+            const uint32_t c = frame.at(100 + x, y);
+            mixed += c != 0x00FFFFFF && c != 0x00FF0000;
+        }
+        return mixed;
+    };
+    clear_frame(0);
+    set_quad_filtering(0);
+    ASSERT_TRUE(begin_quads());
+    draw_quad(12, 100, 100);
+    set_quad_filtering(1);
+    draw_quad(12, 100, 200);
+    end_quads();
+    read_back();
+    EXPECT_EQ(ramp_colours(101), 0);  // drawn before the change keeps nearest sampling
+    EXPECT_GT(ramp_colours(201), 10);
+    // The setting stays 1 for later passes.
+    clear_frame(0);
+    ASSERT_TRUE(begin_quads());
+    draw_quad(12, 100, 300);
+    end_quads();
+    read_back();
+    EXPECT_GT(ramp_colours(301), 10);
+}
+
+TEST_F(DisplayTest, BackdropCopiedExactlyAtFullSizeAndStretchedOtherwise) {
+    Pixels full = make_pixels(800, 600);
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 800; ++x)
+            full.at(x, y) = static_cast<uint32_t>((x & 0xFF) << 16 | (y & 0xFF) << 8 | ((x ^ y) & 0xFF));
+    ASSERT_TRUE(load_image(0, write_bmp("full", full).c_str()));
+    clear_frame(0x00FFFFFF);
+    ASSERT_TRUE(begin_drawing(BACK_BUFFER));
+    draw_image_scaled(0, 0, 0, 800, 600);
+    end_drawing();
+    read_back();
+    EXPECT_EQ(differing(frame, full), 0);
+
+    // 400 x 300 doubled: each picture pixel covers a 2 x 2 block of the frame.
+    Pixels half = make_pixels(400, 300);
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 400; ++x) half.at(x, y) = (x < 200 ? 0x00FF0000 : 0x000000FF) | (y & 0x7F) << 8;
+    ASSERT_TRUE(load_image(0, write_bmp("half", half).c_str()));
+    clear_frame(0x00FFFFFF);
+    ASSERT_TRUE(begin_drawing(BACK_BUFFER));
+    draw_image_scaled(0, 0, 0, 800, 600);
+    end_drawing();
+    read_back();
+    int off = 0;
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 800; ++x) off += frame.at(x, y) != half.at(x / 2, y / 2);
+    EXPECT_EQ(off, 0);
+
+    // Nothing without a drawing pass, and nothing for an empty rectangle.
+    clear_frame(0);
+    draw_image_scaled(0, 0, 0, 800, 600);
+    ASSERT_TRUE(begin_drawing(BACK_BUFFER));
+    draw_image_scaled(0, 0, 0, 0, 600);
+    draw_image_scaled(0, 0, 0, 800, -1);
+    end_drawing();
+    read_back();
+    EXPECT_EQ(differing(frame, make_pixels(800, 600, 0)), 0);
+}
+
+TEST_F(DisplayTest, BadFilesAndNumbersLeaveNoSpriteOrImage) {
+    const std::string dir = testing::TempDir();
+    const std::string garbage = dir + "zt_garbage.bmp";
+    std::ofstream(garbage) << "not a picture at all";
+    const std::string good = write_bmp("good", make_pixels(3, 2, 0x00FFFFFF));
+    std::string truncated_bytes;
+    {
+        std::ifstream in(good, std::ios::binary);
+        truncated_bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::string truncated = dir + "zt_truncated.bmp";
+    std::ofstream(truncated, std::ios::binary) << truncated_bytes.substr(0, 20);
+    // Wider than the renderer's largest texture.
+    const std::string wide = write_bmp("wide", make_pixels(display.max_texture_side + 1, 1, 0x00FFFFFF));
+
+    for (const std::string& path : {dir + "zt_missing.bmp", garbage, truncated, wide}) {
+        EXPECT_EQ(load_sprite(20, path.c_str(), SPRITE_TEXTURE_MODE), 0) << path;
+        EXPECT_EQ(sprite_width(20), 0);
+        EXPECT_EQ(sprite_height(20), 0);
+        EXPECT_EQ(create_quad(20, 20), 0);
+    }
+    EXPECT_EQ(load_image(1, garbage.c_str()), 0);
+    for (int n : {-1, 256, 1 << 30}) {
+        EXPECT_EQ(load_sprite(n, good.c_str(), SPRITE_TEXTURE_MODE), 0) << n;
+        EXPECT_EQ(sprite_width(n), 0);
+        EXPECT_EQ(load_image(n, good.c_str()), 0);
+    }
+    // Both separators name the same file.
+    std::string backslashed = good;
+    for (char& c : backslashed)
+        if (c == '/') c = '\\';
+    EXPECT_EQ(load_sprite(21, backslashed.c_str(), SPRITE_TEXTURE_MODE), 1);
+    EXPECT_EQ(sprite_width(21), 3);
+    // A failed reload empties the number, and its quad with it.
+    ASSERT_TRUE(create_quad(21, 21));
+    EXPECT_EQ(load_sprite(21, garbage.c_str(), SPRITE_TEXTURE_MODE), 0);
+    EXPECT_EQ(sprite_width(21), 0);
+    // A sprite made under another mode has no colour key and cannot make a quad.
+    ASSERT_TRUE(load_sprite(22, good.c_str(), 0));
+    EXPECT_EQ(create_quad(22, 22), 0);
+
+    // Quads on numbers that hold none draw nothing.
+    clear_frame(0);
+    ASSERT_TRUE(begin_quads());
+    size_quad(20, 10, 10);
+    rotate_quad(20, 5.0f, ROTATE_ABSOLUTE);
+    draw_quad(20, 0, 0);
+    draw_quad(21, 0, 0);
+    draw_quad(-5, 0, 0);
+    end_quads();
+    read_back();
+    EXPECT_EQ(differing(frame, make_pixels(800, 600, 0)), 0);
+}
+
+TEST_F(DisplayTest, SpritesAndBackBufferSurviveARendererReset) {
+    load_sprite_from(5, make_pixels(4, 4, 0x00FF8000), "reset");
+    ASSERT_TRUE(load_image(0, write_bmp("reset_backdrop", make_pixels(800, 600, 0x00102030)).c_str()));
+    for (Uint32 type : {SDL_RENDER_TARGETS_RESET, SDL_RENDER_DEVICE_RESET}) {
+        SDL_Event e{};
+        e.type = type;
+        push(e);
+        ASSERT_TRUE(present_frame());
+        EXPECT_TRUE(display_active());
+        ASSERT_TRUE(begin_drawing(BACK_BUFFER));
+        draw_image_scaled(0, 0, 0, 800, 600);
+        end_drawing();
+        ASSERT_TRUE(begin_quads());
+        draw_quad(5, 50, 60);
+        end_quads();
+        read_back();
+        EXPECT_EQ(frame.at(0, 0), 0x00102030u) << type;
+        EXPECT_EQ(frame.at(53, 63), 0x00FF8000u) << type;
+        EXPECT_EQ(sprite_width(5), 4);
+    }
+}
+
+TEST_F(DisplayTest, FocusDecidesActivityAndTheCloseRequestIsIgnored) {
+    ASSERT_TRUE(present_frame());
+    EXPECT_TRUE(display_active());
+    push_window_event(SDL_WINDOWEVENT_FOCUS_LOST);
+    ASSERT_TRUE(present_frame());
+    EXPECT_FALSE(display_active());
+    push_window_event(SDL_WINDOWEVENT_FOCUS_GAINED);
+    push_window_event(SDL_WINDOWEVENT_CLOSE);
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    push(quit);
+    ASSERT_TRUE(present_frame());
+    EXPECT_TRUE(display_active());
+}
+
+}  // namespace
