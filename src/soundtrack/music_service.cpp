@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -29,8 +30,11 @@ struct MusicSlot {
     std::atomic<bool> feeder_running;  // set before the feeder starts, cleared by it as its last act
     std::atomic<int> pattern;          // pattern after the last render, 255 once the song has ended
     std::thread feeder;                // the feeder thread, joined when the module stops
-    int next_half;                     // feeder's own: half it fills next, 0 (bytes 0 on) or 1
-    bool fill_due;                     // feeder's own: a fill of next_half waits for its lock
+    std::mutex feeder_mutex;           // pairs with feeder_wake; guards no data
+    std::condition_variable
+        feeder_wake;  // cuts the feeder's sleep short on a stop, and the stop's wait at its end
+    int next_half;    // feeder's own: half it fills next, 0 (bytes 0 on) or 1
+    bool fill_due;    // feeder's own: a fill of next_half waits for its lock
 };
 
 struct MusicService {
@@ -76,24 +80,39 @@ static void music_feed(MusicSlot* m) {
     sound_stream_unlock(m->stream, offset, MUSIC_HALF_BYTES);
 }
 
-// The feeder thread of one playing module.
+// The feeder thread of one playing module: a pass every 10 ms while the module plays. A stop wakes
+// it from its sleep at once, so that stopping costs no more than a render in progress.
 static void music_feeder(MusicSlot* m) {
+    std::unique_lock<std::mutex> hold(m->feeder_mutex);
     while (m->playing.load(std::memory_order_acquire)) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(MUSIC_PASS_MS));
+        m->feeder_wake.wait_for(hold, std::chrono::milliseconds(MUSIC_PASS_MS),
+                                [m] { return !m->playing.load(std::memory_order_acquire); });
         if (!m->playing.load(std::memory_order_acquire)) break;
+        hold.unlock();
         music_feed(m);
+        hold.lock();
     }
     m->feeder_running.store(false, std::memory_order_release);
+    hold.unlock();
+    m->feeder_wake.notify_all();
 }
 
-// Stops the output at once and waits, in pass-sized steps, for the feeder to end.
+// Stops the output at once and waits, looking at least every 10 ms, for the feeder to end.
 static void music_stop(MusicSlot* m) {
     if (m->playing.load()) {
-        m->playing.store(false, std::memory_order_release);
+        {
+            // Cleared under the mutex so that the feeder cannot miss the wake-up.
+            std::lock_guard<std::mutex> hold(m->feeder_mutex);
+            m->playing.store(false, std::memory_order_release);
+        }
+        m->feeder_wake.notify_all();
         sound_stream_stop(m->stream);  // rendered sound not yet played is dropped
     }
-    while (m->feeder_running.load(std::memory_order_acquire))
-        std::this_thread::sleep_for(std::chrono::milliseconds(MUSIC_PASS_MS));
+    {
+        std::unique_lock<std::mutex> hold(m->feeder_mutex);
+        while (m->feeder_running.load(std::memory_order_acquire))
+            m->feeder_wake.wait_for(hold, std::chrono::milliseconds(MUSIC_PASS_MS));
+    }
     if (m->feeder.joinable()) m->feeder.join();
 }
 

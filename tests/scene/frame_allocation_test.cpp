@@ -12,6 +12,9 @@ namespace {
 std::atomic<long> allocations{0};  // operator new calls since the program started
 }
 
+// The replacements pair malloc with free on purpose; g++ cannot see that they belong together.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 void* operator new(std::size_t size) {
     allocations.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(size ? size : 1)) return p;
