@@ -77,6 +77,9 @@ fuzz() {  # fuzz TARGET SECONDS WORKERS [OPTIONS...]
   fi
 }
 
+# Known faults inside the libraries that the program does not guard yet (see the file).
+export LSAN_OPTIONS="suppressions=$root/fuzz/module.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
 mkdir -p "$build/logs"
 case ${1:-} in
   --ci)

@@ -34,7 +34,7 @@ with_x() {
 start_intro() {
   SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} "$build/zorva-telik" >"$out/intro.log" 2>&1 &
   intro_pid=$!
-  intro_window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$intro_pid" | head -n 1)
+  intro_window=$(timeout 20 xdotool search --sync --pid "$intro_pid" | head -n 1)
   [ -n "$intro_window" ] || { echo "the intro opened no window" >&2; return 1; }
   sleep 2  # start-up and the first frames
 }
@@ -66,7 +66,8 @@ focus_inside() {
   xmessage -geometry 300x80+250+260 "another program" &
   local other_pid=$!
   local other
-  other=$(timeout 20 xdotool search --sync --onlyvisible --pid "$other_pid" | head -n 1)
+  other=$(timeout 20 xdotool search --sync --class Xmessage | head -n 1)
+  [ -n "$other" ] || { echo "the second window did not open" >&2; return 1; }
   local still=0 before
   before=$(process_figures "$intro_pid")
   for ((i = 1; i <= cycles; i++)); do
@@ -90,9 +91,18 @@ focus_inside() {
   moved=$(differing "$out/after_a.png" "$out/after_b.png")
   echo "focus: $cycles losses and regains; intro $before before, $(process_figures "$intro_pid") after"
   echo "focus: unfocused shots unchanged in $still of 2 checks; $moved pixels changed in 0.5 s after the last regain"
+  local rss_before rss_after
+  rss_before=${before%% KiB*}
+  rss_after=$(awk '/^VmRSS:/ {print $2}' "/proc/$intro_pid/status")
   kill "$other_pid" 2>/dev/null || true
-  stop_intro
-  [ "$moved" != 0 ] && [ "$moved" != "" ]
+  local ok=1
+  [ "$moved" != 0 ] && [ -n "$moved" ] || { echo "focus: the scene did not move after the regain" >&2; ok=0; }
+  if [ "$rss_after" -gt $((rss_before + 65536)) ]; then
+    echo "focus: resident memory grew by $(((rss_after - rss_before) / 1024)) MiB" >&2
+    ok=0
+  fi
+  stop_intro || ok=0
+  [ $ok = 1 ]
 }
 
 sound_inside() {
