@@ -194,10 +194,24 @@ void handle_pending_events() {
 PlatformSources platform_sources = {default_ticks,     default_random_seed, default_next_event,
                                     default_pace_wait, default_now_ns,      nullptr};
 
+bool platform_video_init() {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    // With no display server SDL falls back to a driver that shows nothing: the intro would run
+    // unseen and could never be ended. Those drivers count only when asked for by name.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* wanted = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if (driver && (SDL_strcasecmp(driver, "offscreen") == 0 || SDL_strcasecmp(driver, "dummy") == 0) &&
+        !(wanted && SDL_strcasestr(wanted, driver))) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    return true;
+}
+
 bool display_ensure_window() {
     if (display.window) return true;
     if (!display.video_for_display) {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+        if (!platform_video_init()) return false;
         display.video_for_display = true;
     }
     display.window = SDL_CreateWindow("", 0, 0, 1, 1,

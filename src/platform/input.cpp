@@ -87,14 +87,14 @@ void input_release_capture() {
 int init_mouse() {
     if (input.mouse_open) return 1;
     // The mouse lives in SDL's video subsystem; its reference is held until release_mouse.
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return 0;
+    if (!platform_video_init()) return 0;
     input.mouse_open = true;
     return 1;
 }
 
 int init_keyboard() {
     if (input.keyboard_open) return 1;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return 0;
+    if (!platform_video_init()) return 0;
     input.keyboard_open = true;
     return 1;
 }

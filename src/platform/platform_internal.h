@@ -40,6 +40,8 @@ struct PlatformDisplay {
 };
 extern PlatformDisplay display;
 
+// Takes a reference on SDL's video subsystem. False when there is no display to show anything on.
+bool platform_video_init();
 // Creates the hidden 1 x 1 display window if it does not exist yet. False when it cannot.
 bool display_ensure_window();
 // Copies the back buffer into xrgb (800 x 600 pixels, row by row, 0x00RRGGBB). 0 on failure.

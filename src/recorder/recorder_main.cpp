@@ -144,13 +144,6 @@ void prepare(const Options& o) {
         std::stable_sort(rec.events.begin(), rec.events.end(),
                          [](const InputEvent& a, const InputEvent& b) { return a.turn < b.turn; });
     }
-    if (!o.trace.empty()) check_writable(o.trace, "trace");
-    if (!o.wav.empty()) check_writable(o.wav, "sound file");
-    if (!o.video.empty()) {
-        if (!have_program("ffmpeg"))
-            fail("ffmpeg is not installed, so no video can be made (apt-get install ffmpeg)");
-        check_writable(o.video, "video");
-    }
     rec.png_dir = o.png;
     if (rec.png_dir.empty() && !o.video.empty()) {
         char dir[] = "/tmp/zorva-telik-record-XXXXXX";
@@ -162,6 +155,13 @@ void prepare(const Options& o) {
             fail("cannot make the frame folder \"" + rec.png_dir + "\": " + std::strerror(errno));
         if (access(rec.png_dir.c_str(), W_OK) != 0)
             fail("cannot write into the frame folder \"" + rec.png_dir + "\"");
+    }
+    if (!o.trace.empty()) check_writable(o.trace, "trace");
+    if (!o.wav.empty()) check_writable(o.wav, "sound file");
+    if (!o.video.empty()) {
+        if (!have_program("ffmpeg"))
+            fail("ffmpeg is not installed, so no video can be made (apt-get install ffmpeg)");
+        check_writable(o.video, "video");
     }
 }
 

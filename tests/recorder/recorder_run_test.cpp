@@ -1,0 +1,147 @@
+// Whole runs of the recorder executable: determinism, input scripts, the mountain's first
+// crossing, and the options and scripts it refuses.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string RECORDER = ZT_RECORDER_PATH;
+
+// A fresh folder for one test's files.
+std::string scratch(const std::string& name) {
+    std::string dir = std::string(::testing::TempDir()) + "zt-recorder-" + name;
+    std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str());
+    return dir;
+}
+
+// Runs the recorder from the repository root; returns its exit code, stderr into err.
+int record(const std::string& args, std::string* err = nullptr, const std::string& dir = "/tmp") {
+    std::string err_file = dir + "/stderr.txt";
+    int status = std::system((RECORDER + " " + args + " 2>'" + err_file + "'").c_str());
+    if (err) {
+        std::ifstream in(err_file);
+        std::stringstream s;
+        s << in.rdbuf();
+        *err = s.str();
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::stringstream s(text);
+    for (std::string line; std::getline(s, line);) out.push_back(line);
+    return out;
+}
+
+// The trace lines of one operation.
+std::vector<std::string> calls(const std::vector<std::string>& trace, const std::string& op) {
+    std::vector<std::string> out;
+    for (const auto& l : trace)
+        if (l.find("\"op\":\"" + op + "\"") != std::string::npos) out.push_back(l);
+    return out;
+}
+
+}  // namespace
+
+TEST(Recorder, SameOptionsGiveIdenticalFiles) {
+    std::string a = scratch("a"), b = scratch("b");
+    for (const std::string& dir : {a, b})
+        ASSERT_EQ(record("--frames 90 --png " + dir + " --png-every 30 --wav " + dir + "/s.wav --trace " +
+                             dir + "/t.jsonl",
+                         nullptr, dir),
+                  0);
+    for (const char* f : {"/t.jsonl", "/s.wav", "/frame-00001.png", "/frame-00002.png", "/frame-00003.png"}) {
+        std::string x = slurp(a + f);
+        EXPECT_FALSE(x.empty()) << f;
+        EXPECT_EQ(x, slurp(b + f)) << f;
+    }
+    // 90 turns of 735 sound frames at 60 Hz, 4 bytes each, after the 44-byte header.
+    EXPECT_EQ(slurp(a + "/s.wav").size(), 44u + 90u * 735u * 4u);
+    auto trace = lines(slurp(a + "/t.jsonl"));
+    ASSERT_FALSE(trace.empty());
+    EXPECT_EQ(trace.front(), "{\"phase\":\"start\",\"turn\":0,\"op\":\"init_mouse\",\"args\":[],\"ret\":1}");
+    EXPECT_NE(slurp(a + "/t.jsonl").find("\"op\":\"load_sprite\",\"args\":[0,\"fonts\\\\a.tif\",4]"),
+              std::string::npos);
+    EXPECT_EQ(calls(trace, "present_frame").size(), 90u);
+    EXPECT_EQ(trace.back().rfind("{\"phase\":\"end\",\"turn\":90,", 0), 0u) << trace.back();
+}
+
+TEST(Recorder, InputScriptReachesThePointer) {
+    std::string dir = scratch("input");
+    std::ofstream(dir + "/input.txt") << "# move, wheel, pin, leave\n"
+                                         "2 motion 50 -30\n"
+                                         "3 wheel 2\n"
+                                         "4 button 3 down\n"
+                                         "6 button 3 up\n"
+                                         "8 key 1 down\n";
+    ASSERT_EQ(record("--frames 100 --input " + dir + "/input.txt --trace " + dir + "/t.jsonl", nullptr, dir),
+              0);
+    auto trace = lines(slurp(dir + "/t.jsonl"));
+    auto at_turn = [&](const std::string& op, int turn) {
+        for (const auto& l : calls(trace, op))
+            if (l.find("\"turn\":" + std::to_string(turn) + ",") != std::string::npos) return l;
+        return std::string();
+    };
+    // The pointer starts at (300, 480); turn 2 moves it.
+    EXPECT_NE(at_turn("mouse_x", 2).find("\"ret\":350"), std::string::npos);
+    EXPECT_NE(at_turn("mouse_y", 2).find("\"ret\":450"), std::string::npos);
+    EXPECT_NE(at_turn("mouse_wheel", 3).find("\"ret\":2"), std::string::npos);
+    EXPECT_NE(at_turn("place_mouse", 4).find("\"args\":[400,300]"), std::string::npos);
+    EXPECT_EQ(at_turn("place_mouse", 7), "");
+    EXPECT_NE(at_turn("key_pressed", 8).find("\"ret\":1"), std::string::npos);
+    EXPECT_EQ(calls(trace, "present_frame").size(), 8u);  // Escape at turn 8 ends the run early
+}
+
+TEST(Recorder, MountainFirstCrossesAfterThirtySeconds) {
+    // Turn k reads floor((k - 1) * 1000 / 60) ms past the start: turn 1802 is the first past 30000.
+    for (const char* start : {"0", "4294967000"}) {
+        std::string dir = scratch("mountain");
+        ASSERT_EQ(record(std::string("--frames 1805 --clock-start ") + start + " --trace " + dir + "/t.jsonl",
+                         nullptr, dir),
+                  0);
+        auto mountain = calls(lines(slurp(dir + "/t.jsonl")), "draw_quad");
+        std::vector<std::string> drawn;
+        for (const auto& l : mountain)
+            if (l.find("\"args\":[127,") != std::string::npos) drawn.push_back(l);
+        ASSERT_EQ(drawn.size(), 4u) << start;
+        EXPECT_NE(drawn[0].find("\"turn\":1802,"), std::string::npos) << drawn[0];
+        EXPECT_NE(drawn[0].find("\"args\":[127,800,536,255]"), std::string::npos) << drawn[0];
+    }
+}
+
+TEST(Recorder, RefusesBadOptionsAndScriptsBeforeRunning) {
+    std::string dir = scratch("bad");
+    std::ofstream(dir + "/bad.txt") << "1 motion 1 1\n5 jump 3\n";
+    struct Case {
+        std::string args;     // command line
+        std::string message;  // part of what it must say
+    } cases[] = {
+        {"--frames 0", "--frames"},
+        {"--frames ten", "--frames"},
+        {"--bogus 1", "unknown option"},
+        {"--refresh", "needs a value"},
+        {"--input " + dir + "/missing.txt", "cannot read"},
+        {"--input " + dir + "/bad.txt", "line 2"},
+        {"--trace /nonexistent-dir/t.jsonl", "cannot write"},
+    };
+    for (const auto& c : cases) {
+        std::string err;
+        EXPECT_EQ(record(c.args, &err, dir), 2) << c.args;
+        EXPECT_NE(err.find(c.message), std::string::npos) << c.args << ": " << err;
+    }
+}
