@@ -25,3 +25,10 @@ ASAN_OPTIONS=detect_leaks=0 ctest --test-dir build-asan --output-on-failure -j"$
 echo "== thread sanitizer (sound thread)"
 build build-tsan -DZT_SANITIZE=thread
 TSAN_OPTIONS="halt_on_error=1" ctest --test-dir build-tsan --output-on-failure -j"$jobs" -L sound
+
+echo "== fuzz targets, briefly (clang, libFuzzer)"
+if command -v clang++ >/dev/null && [ -e "$(clang++ -print-file-name=libclang_rt.fuzzer-x86_64.a)" ]; then
+  FUZZ_CI_SECONDS=${FUZZ_CI_SECONDS:-30} fuzz/run.sh --ci
+else
+  echo "clang with libFuzzer is missing: fuzz step skipped"
+fi

@@ -125,8 +125,11 @@ static bool decode_tiff(const uint8_t* data, size_t size, int max_side, Picture&
     bool ok = TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width) == 1 &&
               TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height) == 1;
     TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
-    // Old-style JPEG and the old Deflate code are refused outright.
-    if (compression == COMPRESSION_OJPEG || compression == COMPRESSION_DEFLATE) ok = false;
+    // Old-style JPEG and the old Deflate code are refused outright, and so is JBIG: its decoder
+    // allocates for the size its own stream header states and ends the process when that fails.
+    if (compression == COMPRESSION_OJPEG || compression == COMPRESSION_DEFLATE ||
+        compression == COMPRESSION_JBIG)
+        ok = false;
     // The size is checked before anything is allocated for the pixels.
     if (ok) ok = picture_size_allowed(width, height, max_side);
     if (ok) {

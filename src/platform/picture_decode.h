@@ -18,9 +18,9 @@ constexpr int64_t PICTURE_MAX_BYTES = 64 * 1024 * 1024;  // largest decoded pict
 // Reads a whole file; "\" and "/" both separate directories. False when it cannot be read.
 bool read_picture_file(const char* path, std::vector<uint8_t>& out);
 // Recognises the data by its content (TIFF when tiff_enabled, BMP always) and decodes it at
-// full size. False for unknown formats, refused TIFF compressions (6 and 32946), pictures whose
-// side exceeds max_side or whose decoded size exceeds PICTURE_MAX_BYTES (refused before any
-// pixel memory is allocated). A TIFF whose header reads but whose picture data cannot be decoded
+// full size. False for unknown formats, refused TIFF compressions (6, 32946 and 34661),
+// pictures whose side exceeds max_side or whose decoded size exceeds PICTURE_MAX_BYTES (refused
+// before any pixel memory is allocated). A TIFF whose header reads but whose picture data cannot be decoded
 // gives a picture of the stated size, transparent black where the data failed.
 bool decode_picture(const uint8_t* data, size_t size, bool tiff_enabled, int max_side, Picture& out);
 // The sprite colour key: pure black becomes alpha 0, every other colour alpha 255.

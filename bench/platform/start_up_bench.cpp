@@ -1,0 +1,77 @@
+// Start-up from process start to the first shown frame: the intro against a bare SDL display.
+#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+int64_t now_ns() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// Starts the program and returns the nanoseconds from just before its start to its first frame.
+int64_t time_to_first_frame(const char* program) {
+    int out[2];
+    if (pipe(out) != 0) return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    char* argv[] = {const_cast<char*>(program), nullptr};
+    const int64_t start = now_ns();
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    char text[64] = {};
+    ssize_t got = 0, n = 0;
+    while ((n = read(out[0], text + got, sizeof text - 1 - got)) > 0) got += n;
+    close(out[0]);
+    int status = 0;
+    if (spawned == 0) waitpid(pid, &status, 0);
+    if (spawned != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || got == 0) return -1;
+    return std::atoll(text) - start;
+}
+
+double median_ms(std::vector<int64_t> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : static_cast<double>(v[v.size() / 2]) / 1e6;
+}
+
+// Each iteration starts the bare display and the intro once, alternately, so both see the same
+// machine state; the iteration time is the intro's.
+void BM_StartUpAgainstBareDisplay(benchmark::State& state) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    if (chdir(ZT_SOURCE_DIR) != 0) state.SkipWithError("no source folder");
+    std::vector<int64_t> bare, intro;
+    for (auto _ : state) {
+        const int64_t b = time_to_first_frame(BARE_DISPLAY);
+        const int64_t i = time_to_first_frame(INTRO_FIRST_FRAME);
+        if (b < 0 || i < 0) {
+            state.SkipWithError("a program failed to show its first frame");
+            break;
+        }
+        bare.push_back(b);
+        intro.push_back(i);
+        state.SetIterationTime(static_cast<double>(i) / 1e9);
+    }
+    const double b = median_ms(bare), i = median_ms(intro);
+    state.counters["bare_ms"] = b;
+    state.counters["intro_ms"] = i;
+    state.counters["ratio"] = b > 0 ? i / b : 0;  // target: at most 1.15
+}
+BENCHMARK(BM_StartUpAgainstBareDisplay)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,62 @@
+// Fuzz target: a module file as the soundtrack loads it: load_music (the size cap, the XM check,
+// the zero padding, the mixer's loader), play_music's first render, music_pattern and free_music,
+// on the audio output's manual mode (no device, no feeder thread). Inputs that carry the XM
+// signature are also loaded by the mixer from a copy whose padding ends at an inaccessible page,
+// which shows any read past the padding that load_music's heap block would hide.
+#include <libmodplug/modplug.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "guarded_copy.h"
+#include "platform/platform.h"
+#include "platform/sound_output.h"
+#include "soundtrack/music_feeder.h"
+#include "soundtrack/music_service.h"
+
+namespace {
+
+int input_fd = -1;       // an in-memory file that holds the current input
+std::string input_path;  // its name as load_music opens it
+
+void write_input(const uint8_t* data, size_t size) {
+    if (ftruncate(input_fd, 0) != 0 || pwrite(input_fd, data, size, 0) != static_cast<ssize_t>(size))
+        std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    input_fd = memfd_create("module", MFD_CLOEXEC);
+    if (input_fd < 0) std::abort();
+    input_path = "/proc/self/fd/" + std::to_string(input_fd);
+    sound_output_set_manual(true);
+    music_set_manual(true);
+    setup_music();
+    if (init_sound() == 0) std::abort();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    write_input(data, size);
+    if (load_music(0, input_path.c_str()) == 1) {
+        if (play_music(0) == 1) {
+            const int pattern = music_pattern(0);
+            if (pattern < 0 || pattern > 255) __builtin_trap();
+        }
+        free_music(0);
+    }
+    static const char SIGNATURE[] = "Extended Module: ";
+    if (size >= sizeof SIGNATURE - 1 && std::memcmp(data, SIGNATURE, sizeof SIGNATURE - 1) == 0) {
+        GuardedCopy copy = guarded_copy(data, size, MUSIC_LOAD_PADDING);
+        if (ModPlugFile* module = ModPlug_Load(copy.data, static_cast<int>(size))) ModPlug_Unload(module);
+        guarded_release(copy);
+    }
+    return 0;
+}
