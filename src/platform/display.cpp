@@ -97,6 +97,7 @@ bool recover_display() {
 // Copies the back buffer to the screen: pixel for pixel at 800 x 600, otherwise scaled to fill the
 // renderer's output with the 4:3 aspect kept and black bars, then shows it.
 void show_back_buffer() {
+    if (!display.draw_pixels) return;
     SDL_Renderer* r = display.renderer;
     int out_w = 0, out_h = 0;
     SDL_GetRendererOutputSize(r, &out_w, &out_h);
@@ -318,7 +319,7 @@ int present_frame() {
 int display_active() { return display.open && display.active; }
 
 void clear_frame(uint32_t colour) {
-    if (!display.open || !display.back_buffer) return;
+    if (!display.open || !display.back_buffer || !display.draw_pixels) return;
     SDL_SetRenderDrawColor(display.renderer, colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF, 255);
     SDL_RenderClear(display.renderer);
 }

@@ -67,6 +67,7 @@ void headless_enable(const HeadlessConfig& config) {
             headless.scancode_of[code] = static_cast<SDL_Scancode>(sc);
     platform_sources = {headless_ticks,     headless_seed,   headless_next_event,
                         headless_pace_wait, headless_now_ns, headless_frame_shown};
+    display.draw_pixels = false;
     sound_output_set_manual(true);
     music_set_manual(true);
 }
@@ -76,6 +77,7 @@ void headless_set_clock(uint32_t ms) { headless.clock = ms; }
 void headless_set_frame_sink(HeadlessFrameSink sink, void* user) {
     headless.sink = sink;
     headless.sink_user = user;
+    display.draw_pixels = sink != nullptr;  // without a sink no pixel is ever looked at
 }
 
 void headless_mouse_motion(int dx, int dy) {

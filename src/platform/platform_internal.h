@@ -37,6 +37,7 @@ struct PlatformDisplay {
     int fast_presents = 0;               // consecutive presents much shorter than a refresh
     int64_t last_present_ns = 0;         // steady clock at the end of the last present, 0: none
     int64_t next_due_ns = 0;             // when a self-paced present may happen next
+    bool draw_pixels = true;             // false: every state moves on but nothing is rasterised
 };
 extern PlatformDisplay display;
 
