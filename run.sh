@@ -1,8 +1,16 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the intro and starts it from the folder that holds fonts/.
+# With --record as the first argument it builds and runs the headless recorder instead, passing
+# it the remaining arguments.
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/deps.sh run
+target=zorva-telik
+if [ "${1:-}" = --record ]; then
+  shift
+  target=zorva-telik-record
+fi
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build build --target zorva-telik -j"$(nproc)"
-exec build/zorva-telik
+cmake --build build --target "$target" -j"$(nproc)" >/dev/null
+if [ "$target" = zorva-telik ]; then exec build/zorva-telik; fi
+exec build/src/recorder/zorva-telik-record "$@"

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -56,6 +57,7 @@ struct Recording {
     Options options;                 // the command line
     std::vector<InputEvent> events;  // input script, sorted by turn
     std::string png_dir;             // where frames go (a temporary one for --video alone)
+    bool png_dir_temporary = false;  // png_dir was made for the video and goes with it
     long shown = 0;                  // frames shown so far
 };
 
@@ -149,6 +151,7 @@ void prepare(const Options& o) {
         char dir[] = "/tmp/zorva-telik-record-XXXXXX";
         if (!mkdtemp(dir)) fail("cannot make a temporary folder for the video's frames");
         rec.png_dir = dir;
+        rec.png_dir_temporary = true;
     }
     if (!rec.png_dir.empty()) {
         if (!is_dir(rec.png_dir) && mkdir(rec.png_dir.c_str(), 0777) != 0)
@@ -281,6 +284,8 @@ int main(int argc, char** argv) {
     if (trace.out) ok = std::fclose(trace.out) == 0 && ok;
     if (wav.file) ok = wav_close(wav) && ok;
     if (!ok) fail("writing an output file failed (disk full?)");
-    if (!o.video.empty() && make_video() != 0) fail("ffmpeg could not make the video \"" + o.video + "\"");
+    const bool video_failed = !o.video.empty() && make_video() != 0;
+    if (rec.png_dir_temporary) std::filesystem::remove_all(rec.png_dir);
+    if (video_failed) fail("ffmpeg could not make the video \"" + o.video + "\"");
     return 0;
 }
