@@ -77,8 +77,11 @@ fuzz() {  # fuzz TARGET SECONDS WORKERS [OPTIONS...]
   fi
 }
 
-# Known faults inside the libraries that the program does not guard yet (see the file).
+# Leak suppressions for faults inside the libraries (see the file).
 export LSAN_OPTIONS="suppressions=$root/fuzz/module.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+# A smaller quarantine for freed memory: the module target frees a 200 KiB stream every run, and
+# the default 256 MiB quarantine alone would take half of the 512 MiB limit.
+export ASAN_OPTIONS="quarantine_size_mb=64${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 
 mkdir -p "$build/logs"
 case ${1:-} in

@@ -5,6 +5,7 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -135,17 +136,26 @@ static bool decode_tiff(const uint8_t* data, size_t size, int max_side, Picture&
     if (ok) {
         // The raster has exactly the file's size, and starts transparent black so that data
         // which cannot be decoded leaves a blank picture of the stated size.
-        std::vector<uint32_t> raster(static_cast<size_t>(width) * height, 0);
-        TIFFReadRGBAImageOriented(tiff, width, height, raster.data(), ORIENTATION_TOPLEFT, 0);
+        const size_t texels = static_cast<size_t>(width) * height;
         out.width = static_cast<int>(width);
         out.height = static_cast<int>(height);
-        out.rgba.resize(raster.size() * 4);
-        for (size_t i = 0; i < raster.size(); ++i) {
-            uint32_t texel = raster[i];
-            out.rgba[i * 4 + 0] = static_cast<uint8_t>(TIFFGetR(texel));
-            out.rgba[i * 4 + 1] = static_cast<uint8_t>(TIFFGetG(texel));
-            out.rgba[i * 4 + 2] = static_cast<uint8_t>(TIFFGetB(texel));
-            out.rgba[i * 4 + 3] = static_cast<uint8_t>(TIFFGetA(texel));
+        if constexpr (std::endian::native == std::endian::little) {
+            // libtiff packs red in the low byte: in memory its texels already read red, green,
+            // blue, alpha, so it decodes straight into the picture (start-up reads a backdrop).
+            out.rgba.assign(texels * 4, 0);
+            TIFFReadRGBAImageOriented(tiff, width, height, reinterpret_cast<uint32_t*>(out.rgba.data()),
+                                      ORIENTATION_TOPLEFT, 0);
+        } else {
+            std::vector<uint32_t> raster(texels, 0);
+            TIFFReadRGBAImageOriented(tiff, width, height, raster.data(), ORIENTATION_TOPLEFT, 0);
+            out.rgba.resize(texels * 4);
+            for (size_t i = 0; i < texels; ++i) {
+                const uint32_t texel = raster[i];
+                out.rgba[i * 4 + 0] = static_cast<uint8_t>(TIFFGetR(texel));
+                out.rgba[i * 4 + 1] = static_cast<uint8_t>(TIFFGetG(texel));
+                out.rgba[i * 4 + 2] = static_cast<uint8_t>(TIFFGetB(texel));
+                out.rgba[i * 4 + 3] = static_cast<uint8_t>(TIFFGetA(texel));
+            }
         }
     }
     TIFFClose(tiff);
