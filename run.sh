@@ -10,7 +10,7 @@ if [ "${1:-}" = --record ]; then
   shift
   target=zorva-telik-record
 fi
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build build --target "$target" -j"$(nproc)" >/dev/null
-if [ "$target" = zorva-telik ]; then exec build/zorva-telik; fi
-exec build/src/recorder/zorva-telik-record "$@"
+cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+cmake --build build-release --target "$target" -j"$(nproc)" >/dev/null
+if [ "$target" = zorva-telik ]; then exec build-release/zorva-telik; fi
+exec build-release/src/recorder/zorva-telik-record "$@"

@@ -103,7 +103,7 @@ void draw_image_scaled(int n, int x, int y, int w, int h) {
     Image& image = image_store.images[n];
     if (!image.loaded || !prepare(image, w, h)) return;
     const SDL_Rect dst{x, y, w, h};
-    if (display.draw_pixels) SDL_RenderCopy(display.renderer, image.texture, nullptr, &dst);
+    if (display_rasterising()) SDL_RenderCopy(display.renderer, image.texture, nullptr, &dst);
 }
 
 void end_drawing() { image_store.drawing = false; }

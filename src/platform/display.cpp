@@ -297,8 +297,7 @@ int present_frame() {
     handle_pending_events();
     if (!display.open) return 1;
     if (!display.active) {
-        // Nothing is shown, but what the turn drew is carried out so the renderer's queue stays short.
-        SDL_RenderFlush(display.renderer);
+        display.drawn_unseen = true;  // the coming turn draws nothing (display_rasterising)
         return 1;
     }
     if (display.targets_reset || display.device_reset || !display.back_buffer) {
@@ -309,6 +308,11 @@ int present_frame() {
     }
     quads_close_pass();
     drawing_close();
+    if (display.drawn_unseen) {
+        // Back in front: the last turn drew nothing, so the next frame is the first worth showing.
+        display.drawn_unseen = false;
+        return 1;
+    }
     pace_before_present();
     show_back_buffer();
     measure_after_present();
@@ -319,7 +323,7 @@ int present_frame() {
 int display_active() { return display.open && display.active; }
 
 void clear_frame(uint32_t colour) {
-    if (!display.open || !display.back_buffer || !display.draw_pixels) return;
+    if (!display.open || !display.back_buffer || !display_rasterising()) return;
     SDL_SetRenderDrawColor(display.renderer, colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF, 255);
     SDL_RenderClear(display.renderer);
 }

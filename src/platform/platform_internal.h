@@ -38,8 +38,13 @@ struct PlatformDisplay {
     int64_t last_present_ns = 0;         // steady clock at the end of the last present, 0: none
     int64_t next_due_ns = 0;             // when a self-paced present may happen next
     bool draw_pixels = true;             // false: every state moves on but nothing is rasterised
+    bool drawn_unseen = false;           // the last turn ran inactive: the back buffer is stale
 };
 extern PlatformDisplay display;
+
+// Whether drawing reaches the back buffer. Not while the display is inactive: nothing drawn then
+// is ever shown, and the driver would only pile up the unpaced turns' work.
+inline bool display_rasterising() { return display.draw_pixels && display.active; }
 
 // Takes a reference on SDL's video subsystem. False when there is no display to show anything on.
 bool platform_video_init();

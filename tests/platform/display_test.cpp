@@ -321,4 +321,31 @@ TEST_F(DisplayTest, FocusDecidesActivityAndTheCloseRequestIsIgnored) {
     EXPECT_TRUE(display_active());
 }
 
+// While inactive nothing is drawn (unpaced turns would only pile up driver work), and the stale
+// back buffer is not shown when the display comes back.
+TEST_F(DisplayTest, NothingIsDrawnOrShownFromAnInactiveTurn) {
+    static int shown = 0;
+    shown = 0;
+    platform_sources.frame_shown = [] { ++shown; };
+    clear_frame(0x0000FF);
+    ASSERT_TRUE(present_frame());
+    EXPECT_EQ(shown, 1);
+    push_window_event(SDL_WINDOWEVENT_FOCUS_LOST);
+    ASSERT_TRUE(present_frame());
+    clear_frame(0x00FF00);
+    ASSERT_TRUE(begin_quads());
+    draw_quad(5, 50, 60);
+    end_quads();
+    read_back();
+    EXPECT_EQ(frame.at(0, 0), 0x00FF0000u);
+    EXPECT_EQ(frame.at(53, 63), 0x00FF0000u);
+    push_window_event(SDL_WINDOWEVENT_FOCUS_GAINED);
+    ASSERT_TRUE(present_frame());
+    EXPECT_EQ(shown, 1);  // the turn drawn while inactive is never shown
+    clear_frame(0x00FF00);
+    ASSERT_TRUE(present_frame());
+    EXPECT_EQ(shown, 2);
+    platform_sources.frame_shown = nullptr;
+}
+
 }  // namespace

@@ -30,10 +30,12 @@ void turns(int n) {
 // The recorded rotate_quad, size_quad and draw_quad calls of quad q, in order.
 std::vector<std::string> quad_calls(int q) {
     std::vector<std::string> out;
-    const std::string args = "(" + std::to_string(q) + ",";
+    const std::string args = '(' + std::to_string(q) + ',';
     for (const auto& c : standin.calls)
-        for (const char* op : {"rotate_quad", "size_quad", "draw_quad"})
-            if (c.rfind(op + args, 0) == 0) out.push_back(c);
+        for (const std::string op : {"rotate_quad", "size_quad", "draw_quad"})
+            if (c.size() > op.size() && c.compare(0, op.size(), op) == 0 &&
+                c.compare(op.size(), args.size(), args) == 0)
+                out.push_back(c);
     return out;
 }
 
