@@ -97,7 +97,7 @@ bool recover_display() {
 // Copies the back buffer to the screen: pixel for pixel at 800 x 600, otherwise scaled to fill the
 // renderer's output with the 4:3 aspect kept and black bars, then shows it.
 void show_back_buffer() {
-    if (!display.draw_pixels) return;
+    if (!display.draw_pixels || !display.to_screen) return;
     SDL_Renderer* r = display.renderer;
     int out_w = 0, out_h = 0;
     SDL_GetRendererOutputSize(r, &out_w, &out_h);

@@ -68,6 +68,7 @@ void headless_enable(const HeadlessConfig& config) {
     platform_sources = {headless_ticks,     headless_seed,   headless_next_event,
                         headless_pace_wait, headless_now_ns, headless_frame_shown};
     display.draw_pixels = false;
+    display.to_screen = false;  // nobody looks at the window: the sink reads the back buffer
     sound_output_set_manual(true);
     music_set_manual(true);
 }

@@ -39,6 +39,7 @@ struct PlatformDisplay {
     int64_t next_due_ns = 0;             // when a self-paced present may happen next
     bool draw_pixels = true;             // false: every state moves on but nothing is rasterised
     bool drawn_unseen = false;           // the last turn ran inactive: the back buffer is stale
+    bool to_screen = true;               // false: headless, frames only go to frame_shown
 };
 extern PlatformDisplay display;
 

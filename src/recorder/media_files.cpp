@@ -1,41 +1,67 @@
-// PNG frames through libpng and a plain PCM WAV writer, both byte-for-byte deterministic.
+// PNG frames deflated with libdeflate and a plain PCM WAV writer, both byte-for-byte deterministic.
 #include "recorder/media_files.h"
 
-#include <png.h>
+#include <libdeflate.h>
 
 #include <algorithm>
 #include <vector>
 
+namespace {
+
+void put_be32(std::vector<uint8_t>& out, uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(v >> shift));
+}
+
+// One PNG chunk: length, type, data and the CRC of type and data.
+void put_chunk(std::vector<uint8_t>& out, const char* type, const uint8_t* data, size_t size) {
+    put_be32(out, static_cast<uint32_t>(size));
+    const size_t start = out.size();
+    out.insert(out.end(), type, type + 4);
+    if (size) out.insert(out.end(), data, data + size);
+    put_be32(out, libdeflate_crc32(0, out.data() + start, size + 4));
+}
+
+}  // namespace
+
+// The frames are many: each row gets the Sub filter and the whole picture one fast deflate
+// stream, which keeps the encoding well under a frame's time.
 bool write_png(const char* path, const uint32_t* xrgb, int width, int height) {
+    const size_t row_bytes = static_cast<size_t>(width) * 3 + 1;
+    std::vector<uint8_t> rows(row_bytes * static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        uint8_t* row = &rows[row_bytes * static_cast<size_t>(y)];
+        const uint32_t* src = xrgb + static_cast<size_t>(y) * width;
+        row[0] = 1;  // Sub: each byte minus the same channel of the pixel to its left
+        uint32_t left = 0;
+        for (int x = 0; x < width; ++x) {
+            const uint32_t p = src[x];
+            row[1 + 3 * x] = static_cast<uint8_t>((p >> 16) - (left >> 16));
+            row[2 + 3 * x] = static_cast<uint8_t>((p >> 8) - (left >> 8));
+            row[3 + 3 * x] = static_cast<uint8_t>(p - left);
+            left = p;
+        }
+    }
+    libdeflate_compressor* compressor = libdeflate_alloc_compressor(1);
+    if (!compressor) return false;
+    std::vector<uint8_t> packed(libdeflate_zlib_compress_bound(compressor, rows.size()));
+    const size_t packed_size =
+        libdeflate_zlib_compress(compressor, rows.data(), rows.size(), packed.data(), packed.size());
+    libdeflate_free_compressor(compressor);
+    if (packed_size == 0) return false;
+
+    std::vector<uint8_t> file = {137, 80, 78, 71, 13, 10, 26, 10};
+    std::vector<uint8_t> header;
+    put_be32(header, static_cast<uint32_t>(width));
+    put_be32(header, static_cast<uint32_t>(height));
+    header.insert(header.end(), {8, 2, 0, 0, 0});  // 8-bit RGB, deflate, adaptive filters, no interlace
+    put_chunk(file, "IHDR", header.data(), header.size());
+    put_chunk(file, "IDAT", packed.data(), packed_size);
+    put_chunk(file, "IEND", nullptr, 0);
+
     FILE* f = std::fopen(path, "wb");
     if (!f) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    std::vector<png_byte> row(static_cast<size_t>(width) * 3);
-    bool ok = png && info;
-    if (ok && setjmp(png_jmpbuf(png)) == 0) {
-        png_init_io(png, f);
-        // Fast settings: the frames are many and mostly smooth gradients.
-        png_set_compression_level(png, 1);
-        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
-        png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        png_write_info(png, info);
-        for (int y = 0; y < height; ++y) {
-            const uint32_t* src = xrgb + static_cast<size_t>(y) * width;
-            for (int x = 0; x < width; ++x) {
-                row[x * 3 + 0] = static_cast<png_byte>(src[x] >> 16);
-                row[x * 3 + 1] = static_cast<png_byte>(src[x] >> 8);
-                row[x * 3 + 2] = static_cast<png_byte>(src[x]);
-            }
-            png_write_row(png, row.data());
-        }
-        png_write_end(png, nullptr);
-    } else {
-        ok = false;
-    }
-    png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
-    return std::fclose(f) == 0 && ok;
+    const bool written = std::fwrite(file.data(), 1, file.size(), f) == file.size();
+    return std::fclose(f) == 0 && written;
 }
 
 namespace {

@@ -135,14 +135,24 @@ static void music_release(MusicSlot* m) {
 static bool music_is_extended_module(const uint8_t* data, size_t size) {
     static const char SIGNATURE[] = "Extended Module: ";
     constexpr size_t SIGNATURE_BYTES = sizeof(SIGNATURE) - 1;
+    // The mixer's module loader refuses anything shorter, and data it refuses goes on to its
+    // other loaders, one of which leaks on signature-bearing data: keep such files away.
+    constexpr size_t FILE_MIN = 512;
     constexpr size_t VERSION_AT = 58;    // 16-bit format version, little-endian
     constexpr size_t HEADER_AT = 60;     // 32-bit header size, counted from here
     constexpr uint32_t HEADER_MIN = 20;  // the size field itself up to the tempo fields
-    if (size < HEADER_AT + HEADER_MIN || std::memcmp(data, SIGNATURE, SIGNATURE_BYTES) != 0) return false;
+    constexpr size_t ORDERS_AT = 64;     // 16-bit counts: orders, restart, channels, patterns, instruments
+    if (size < FILE_MIN || std::memcmp(data, SIGNATURE, SIGNATURE_BYTES) != 0) return false;
     if (data[VERSION_AT] != 0x04 || data[VERSION_AT + 1] != 0x01) return false;
     const uint32_t header = data[HEADER_AT] | data[HEADER_AT + 1] << 8 | data[HEADER_AT + 2] << 16 |
                             static_cast<uint32_t>(data[HEADER_AT + 3]) << 24;
-    return header >= HEADER_MIN && header <= size - HEADER_AT;
+    if (header < HEADER_MIN || header > size - HEADER_AT) return false;
+    auto count = [&](int field) {
+        return data[ORDERS_AT + 2 * field] | data[ORDERS_AT + 2 * field + 1] << 8;
+    };
+    // The format's own limits: 1 to 256 orders, 1 to 64 channels, 256 patterns, 128 instruments.
+    return count(0) >= 1 && count(0) <= 256 && count(2) >= 1 && count(2) <= 64 && count(3) <= 256 &&
+           count(4) <= 128;
 }
 
 enum MusicRead { MUSIC_READ_OK, MUSIC_READ_FAILED, MUSIC_READ_TOO_LARGE };

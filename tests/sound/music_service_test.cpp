@@ -172,6 +172,10 @@ TEST_F(MusicManual, RefusedDataEmptiesTheNumber) {
         {"header past the end", with(60, {0xFF, 0xFF, 0x00, 0x00})},
         {"header too small", with(60, {0x04, 0x00, 0x00, 0x00})},
         {"no channels, which the mixer refuses", with(68, {0x00, 0x00})},
+        {"shorter than the mixer's 512-byte minimum", std::vector<uint8_t>(good.begin(), good.begin() + 133)},
+        {"no orders", with(64, {0x00, 0x00})},
+        {"too many channels", with(68, {65, 0x00})},
+        {"too many instruments", with(72, {129, 0x00})},
     };
     for (const auto& c : cases) {
         const std::string song = dir.write("good.xm", good);
