@@ -33,6 +33,12 @@ void sound_stream_unlock(SoundStream* stream, int offset, int bytes);
 
 // The byte offset the output plays next, 0 to size - 1; a multiple of SOUND_FRAME_BYTES.
 int sound_stream_position(const SoundStream* stream);
+// Halves of the stream that played short since it was made: each start of a half that no writer has
+// unlocked since the output last played it, and each half of which part was skipped as silence
+// because its writer held it; at most one count for each time a half plays. Any thread.
+int sound_stream_underruns(const SoundStream* stream);
+// Underruns of every stream since init_sound, released streams included. Any thread.
+int sound_output_underruns();
 // Moves the play position (rounded down to a whole frame, wrapped into the buffer).
 void sound_stream_set_position(SoundStream* stream, int offset);
 // Starts the stream playing in a loop over its whole buffer from its play position.

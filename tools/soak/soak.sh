@@ -5,9 +5,12 @@
 #   tools/soak/soak.sh focus [N]       the intro in a real window under Xvfb loses and regains
 #                                      the input focus N times (default 100) to a second window;
 #                                      the scene must be still while unfocused and move afterwards
-#   tools/soak/soak.sh sound [SECONDS] the intro runs SECONDS (default 600) with its music on
-#                                      SDL's audio output; memory and threads sampled each minute
-#   tools/soak/soak.sh all             all three with their defaults
+#   tools/soak/soak.sh sound [SECONDS] the song plays SECONDS (default 600) through the music
+#                                      service on SDL's audio output, restarted at its end; fails
+#                                      on any underrun; memory and threads each minute
+#   tools/soak/soak.sh intro [SECONDS] the whole intro runs SECONDS (default 600) with its music
+#                                      in a window under Xvfb; memory and threads each minute
+#   tools/soak/soak.sh all             restarts, focus and sound with their defaults
 # Builds the program into build-soak (override with SOAK_BUILD_DIR). Exit status 1 on a fault.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -23,6 +26,13 @@ build_program() {
 soak_restarts() {
   build_program soak_restarts
   SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} "$build/tools/soak/soak_restarts" "${1:-1000}"
+}
+
+# The dummy driver asks for sound in real time, so the feeders keep the same pace as on a device.
+soak_sound() {
+  build_program soak_sound
+  SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} "$build/tools/soak/soak_sound" "${1:-600}" \
+    "$root/fonts/selivorna-tumkari.xm"
 }
 
 # Runs "$@" under a fresh 800 x 600 X server.
@@ -105,41 +115,41 @@ focus_inside() {
   [ $ok = 1 ]
 }
 
-sound_inside() {
+intro_inside() {
   local seconds=$1
   start_intro
-  echo "sound: start: $(process_figures "$intro_pid")"
+  echo "intro: start: $(process_figures "$intro_pid")"
   local elapsed=0
   while [ "$elapsed" -lt "$seconds" ]; do
     local step=$((seconds - elapsed < 60 ? seconds - elapsed : 60))
     sleep "$step"
     elapsed=$((elapsed + step))
     kill -0 "$intro_pid" 2>/dev/null || { echo "the intro ended by itself after ${elapsed}s" >&2; return 1; }
-    echo "sound: ${elapsed}s: $(process_figures "$intro_pid")"
+    echo "intro: ${elapsed}s: $(process_figures "$intro_pid")"
   done
-  shot "$out/sound_a.png"
+  shot "$out/intro_a.png"
   sleep 0.5
-  shot "$out/sound_b.png"
-  echo "sound: $(differing "$out/sound_a.png" "$out/sound_b.png") pixels changed in 0.5 s at the end"
-  echo "sound: underruns: not counted (the audio output keeps no underrun counter)"
+  shot "$out/intro_b.png"
+  echo "intro: $(differing "$out/intro_a.png" "$out/intro_b.png") pixels changed in 0.5 s at the end"
   stop_intro
 }
 
-run_inside() {  # the X server's side of the focus and sound soaks
+run_inside() {  # the X server's side of the focus and intro soaks
   mkdir -p "$out"
   case $1 in
     focus) focus_inside "$2" ;;
-    sound) sound_inside "$2" ;;
+    intro) intro_inside "$2" ;;
   esac
 }
 
 case ${1:-} in
   restarts) soak_restarts "${2:-1000}" ;;
-  focus | sound)
+  sound) soak_sound "${2:-600}" ;;
+  focus | intro)
     build_program zorva-telik
     mkdir -p "$out"
     default=100
-    [ "$1" = sound ] && default=600
+    [ "$1" = intro ] && default=600
     with_x "$0" --inside "$1" "${2:-$default}"
     ;;
   --inside) shift; run_inside "$@" ;;
@@ -149,7 +159,7 @@ case ${1:-} in
     "$0" sound
     ;;
   *)
-    sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//' >&2
+    sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//' >&2
     exit 2
     ;;
 esac
