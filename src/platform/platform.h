@@ -27,7 +27,7 @@ int init_sprites();
 // Opens the keyboard for reading all 256 scan codes. Non-zero on success.
 int init_keyboard();
 // Opens the default audio output (44,100 Hz, 16-bit, stereo) on which music streams play.
-// Creates the display window if it does not exist yet. Non-zero on success.
+// Needs no window. Non-zero on success.
 int init_sound();
 // Prepares an empty quad table and the default blending. Always succeeds.
 int init_quads();
