@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/platform.h"
+#include "process_figures.h"
 #include "soundtrack/music_service.h"
 #include "xm_writer.h"
 
@@ -19,27 +20,6 @@ namespace {
 
 constexpr int WARM_UP_RESTARTS = 20;  // the allocator settles its pools during these
 constexpr long RSS_SLACK_KB = 512;    // growth still counted as none (page-granular noise)
-
-// Resident set size of this process, KiB.
-long resident_kb() {
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    while (status >> key) {
-        if (key == "VmRSS:") {
-            long kb = 0;
-            status >> kb;
-            return kb;
-        }
-        status.ignore(1 << 12, '\n');
-    }
-    return -1;
-}
-
-int thread_count() {
-    int n = 0;
-    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++n;
-    return n;
-}
 
 // One restart as the soundtrack makes it: release, reload from the file, play from the start; the
 // song then plays for a moment so that its feeder thread runs a few passes.

@@ -12,6 +12,7 @@
 
 #include "platform/platform.h"
 #include "platform/sound_output.h"
+#include "process_figures.h"
 #include "soundtrack/music_service.h"
 
 namespace {
@@ -20,27 +21,6 @@ constexpr int SONG = 0;                // music number of the song
 constexpr int SONG_END_PATTERN = 255;  // music_pattern once the song has ended
 constexpr int POLL_MS = 10;            // the pattern is read this often, about a frame's time
 constexpr int REPORT_SECONDS = 60;     // figures printed this often while it runs
-
-// Resident set size of this process, KiB.
-long resident_kb() {
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    while (status >> key) {
-        if (key == "VmRSS:") {
-            long kb = 0;
-            status >> kb;
-            return kb;
-        }
-        status.ignore(1 << 12, '\n');
-    }
-    return -1;
-}
-
-int thread_count() {
-    int n = 0;
-    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++n;
-    return n;
-}
 
 // Loads the song and plays it from its start, as the soundtrack's start and restart do.
 bool start_song(const std::string& song) {
