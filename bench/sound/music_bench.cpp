@@ -43,7 +43,8 @@ std::vector<char> read_all(const std::string& path) {
 
 std::set<std::string> task_ids() {
     std::set<std::string> ids;
-    for (const auto& e : std::filesystem::directory_iterator("/proc/self/task")) ids.insert(e.path().filename());
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/task"))
+        ids.insert(e.path().filename());
     return ids;
 }
 
@@ -74,8 +75,8 @@ void BM_RenderHalfBuffer(benchmark::State& state) {
         }
     }
     ModPlug_Unload(module);
-    state.counters["x_realtime"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * HALF_SECONDS, benchmark::Counter::kIsRate);
+    state.counters["x_realtime"] = benchmark::Counter(static_cast<double>(state.iterations()) * HALF_SECONDS,
+                                                      benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RenderHalfBuffer)->Unit(benchmark::kMicrosecond);
 
