@@ -27,11 +27,11 @@ constexpr double HALF_SECONDS = MUSIC_HALF_BYTES / 4 / 44100.0;  // 0.5805 s of 
 std::string module_path() {
     const std::string shipped = std::string(ZT_SOURCE_DIR) + "/fonts/selivorna-tumkari.xm";
     if (std::filesystem::exists(shipped)) return shipped;
-    XmFixtureSpec spec;
-    spec.pattern_count = 8;
-    spec.rows = 64;
+    XmFixtureShape shape;
+    shape.pattern_count = 8;
+    shape.rows = 64;
     const std::string path = (std::filesystem::temp_directory_path() / "zt_bench_song.xm").string();
-    xm_write_file(xm_fixture(spec), path);
+    xm_write_file(xm_fixture(shape), path);
     std::fprintf(stderr, "no fonts/selivorna-tumkari.xm: measuring a fixture module\n");
     return path;
 }

@@ -101,17 +101,17 @@ int main(int argc, char** argv) {
     out_dir = argv[1];
     save(xm_fixture({}), "fixture_three_patterns");
     {
-        XmFixtureSpec s;
+        XmFixtureShape s;
         s.jump_to = 0;
         save(xm_fixture(s), "fixture_loop");
     }
     {
-        XmFixtureSpec s;
+        XmFixtureShape s;
         s.orders = {0, 1, 1, 2};
         save(xm_fixture(s), "fixture_repeat");
     }
     {
-        XmFixtureSpec s;
+        XmFixtureShape s;
         s.pattern_count = 1;
         s.rows = 1;
         s.tempo = 1;
@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
         save(xm_fixture(s), "fixture_one_row_fast");
     }
     {
-        XmFixtureSpec s;
+        XmFixtureShape s;
         s.pattern_count = 2;
         s.rows = 256;
         s.tempo = 31;

@@ -19,7 +19,7 @@ std::string out_dir;  // where the files go
 int written = 0;      // files written so far
 
 // One TIFF variant.
-struct TiffSpec {
+struct TiffKind {
     uint16_t photometric;
     uint16_t bits;
     uint16_t samples;    // samples per pixel, extra samples included
@@ -52,7 +52,7 @@ uint16_t colour_samples(uint16_t photometric) {
 
 // Bytes of one strip or tile of `rows` rows and `columns` columns for one plane (or all samples when
 // contiguous), as the raw data is laid out.
-size_t block_bytes(const TiffSpec& s, uint32_t columns, uint32_t rows) {
+size_t block_bytes(const TiffKind& s, uint32_t columns, uint32_t rows) {
     const uint32_t per_pixel = s.planar == PLANARCONFIG_CONTIG ? s.samples : 1;
     if (s.photometric == PHOTOMETRIC_YCBCR && s.subsampling > 1 && s.planar == PLANARCONFIG_CONTIG) {
         const uint32_t f = s.subsampling;
@@ -64,7 +64,7 @@ size_t block_bytes(const TiffSpec& s, uint32_t columns, uint32_t rows) {
 }
 
 // A deterministic, non-constant byte pattern; floats for the log encodings take plain values.
-void fill(std::vector<uint8_t>& bytes, const TiffSpec& s, int salt) {
+void fill(std::vector<uint8_t>& bytes, const TiffKind& s, int salt) {
     if (s.sample_format == SAMPLEFORMAT_IEEEFP) {
         for (size_t i = 0; i + 4 <= bytes.size(); i += 4) {
             float v = 0.05f + 0.9f * std::fabs(std::sin(0.37f * static_cast<float>(i / 4 + salt)));
@@ -75,7 +75,7 @@ void fill(std::vector<uint8_t>& bytes, const TiffSpec& s, int salt) {
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 37 + salt * 11 + (i >> 3));
 }
 
-std::string tiff_name(const TiffSpec& s) {
+std::string tiff_name(const TiffKind& s) {
     char name[160];
     std::snprintf(name, sizeof name, "%s/tiff_p%u_b%u_s%u_c%u_pl%u_o%u_%s%s_pr%u_ss%u_f%u.tif",
                   out_dir.c_str(), s.photometric, s.bits, s.samples, s.compression, s.planar, s.orientation,
@@ -85,7 +85,7 @@ std::string tiff_name(const TiffSpec& s) {
 }
 
 // Writes one TIFF; variants the library cannot encode are left out quietly.
-void write_tiff(const TiffSpec& s) {
+void write_tiff(const TiffKind& s) {
     if (s.compression != COMPRESSION_NONE && !TIFFIsCODECConfigured(s.compression)) return;
     const std::string path = tiff_name(s);
     TIFF* tiff = TIFFOpen(path.c_str(), s.big_endian ? "wb" : "wl");
@@ -204,7 +204,7 @@ void write_tiffs() {
             for (uint16_t extra : extras) {
                 const uint16_t samples = static_cast<uint16_t>(colours + (extra ? 1 : 0));
                 for (uint16_t compression : compressions_for(m.photometric, bits, samples)) {
-                    TiffSpec s{m.photometric, bits, samples, extra, compression};
+                    TiffKind s{m.photometric, bits, samples, extra, compression};
                     s.orientation = static_cast<uint16_t>(1 + variant % 8);
                     s.tiled = variant % 3 == 1;
                     s.big_endian = variant % 5 == 2;
@@ -224,7 +224,7 @@ void write_tiffs() {
     // Every orientation of one plain colour picture, in strips and in tiles.
     for (uint16_t o = 1; o <= 8; ++o) {
         for (bool tiled : {false, true}) {
-            TiffSpec s{PHOTOMETRIC_RGB, 8, 4, EXTRASAMPLE_UNASSALPHA};
+            TiffKind s{PHOTOMETRIC_RGB, 8, 4, EXTRASAMPLE_UNASSALPHA};
             s.orientation = o;
             s.tiled = tiled;
             write_tiff(s);
@@ -232,23 +232,23 @@ void write_tiffs() {
     }
     // YCbCr: raw at every subsampling, and through JPEG.
     for (uint16_t f : {1, 2, 4}) {
-        TiffSpec s{PHOTOMETRIC_YCBCR, 8, 3};
+        TiffKind s{PHOTOMETRIC_YCBCR, 8, 3};
         s.subsampling = f;
         write_tiff(s);
         s.tiled = true;
         write_tiff(s);
     }
-    write_tiff(TiffSpec{PHOTOMETRIC_YCBCR, 8, 3, 0, COMPRESSION_JPEG});
+    write_tiff(TiffKind{PHOTOMETRIC_YCBCR, 8, 3, 0, COMPRESSION_JPEG});
     // Floating-point samples, and the log-luminance encodings that take them.
-    write_tiff(TiffSpec{PHOTOMETRIC_MINISBLACK, 32, 1, 0, COMPRESSION_NONE, PLANARCONFIG_CONTIG, 1, false,
+    write_tiff(TiffKind{PHOTOMETRIC_MINISBLACK, 32, 1, 0, COMPRESSION_NONE, PLANARCONFIG_CONTIG, 1, false,
                         false, 0, 0, SAMPLEFORMAT_IEEEFP});
-    write_tiff(TiffSpec{PHOTOMETRIC_RGB, 32, 3, 0, COMPRESSION_ADOBE_DEFLATE, PLANARCONFIG_CONTIG, 1, false,
+    write_tiff(TiffKind{PHOTOMETRIC_RGB, 32, 3, 0, COMPRESSION_ADOBE_DEFLATE, PLANARCONFIG_CONTIG, 1, false,
                         false, PREDICTOR_FLOATINGPOINT, 0, SAMPLEFORMAT_IEEEFP});
-    write_tiff(TiffSpec{PHOTOMETRIC_LOGL, 32, 1, 0, COMPRESSION_SGILOG, PLANARCONFIG_CONTIG, 1, false, false,
+    write_tiff(TiffKind{PHOTOMETRIC_LOGL, 32, 1, 0, COMPRESSION_SGILOG, PLANARCONFIG_CONTIG, 1, false, false,
                         0, 0, SAMPLEFORMAT_IEEEFP});
-    write_tiff(TiffSpec{PHOTOMETRIC_LOGLUV, 32, 3, 0, COMPRESSION_SGILOG, PLANARCONFIG_CONTIG, 1, false,
+    write_tiff(TiffKind{PHOTOMETRIC_LOGLUV, 32, 3, 0, COMPRESSION_SGILOG, PLANARCONFIG_CONTIG, 1, false,
                         false, 0, 0, SAMPLEFORMAT_IEEEFP});
-    write_tiff(TiffSpec{PHOTOMETRIC_LOGLUV, 32, 3, 0, COMPRESSION_SGILOG24, PLANARCONFIG_CONTIG, 1, false,
+    write_tiff(TiffKind{PHOTOMETRIC_LOGLUV, 32, 3, 0, COMPRESSION_SGILOG24, PLANARCONFIG_CONTIG, 1, false,
                         false, 0, 0, SAMPLEFORMAT_IEEEFP});
 }
 

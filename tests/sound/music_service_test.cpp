@@ -65,9 +65,9 @@ TEST(MusicSettings, TheMixerRunsWithTheIntrosSettings) {
 }
 
 TEST_F(MusicManual, ReadsEachPatternOnceAndTheSamePatternTwiceAsOne) {
-    XmFixtureSpec spec;  // 16 rows at tempo 6, 125 BPM: 1.92 s a pattern
-    spec.orders = {0, 1, 1, 2};
-    ASSERT_NE(load_music(0, dir.write("song.xm", fixture_bytes(spec)).c_str()), 0);
+    XmFixtureShape shape;  // 16 rows at tempo 6, 125 BPM: 1.92 s a pattern
+    shape.orders = {0, 1, 1, 2};
+    ASSERT_NE(load_music(0, dir.write("song.xm", fixture_bytes(shape)).c_str()), 0);
     EXPECT_EQ(music_pattern(0), 0) << "loaded, not playing";
     ASSERT_NE(play_music(0), 0);
     int end_step;
@@ -104,9 +104,9 @@ TEST_F(MusicManual, TheEndReadsAs255UntilFreedAndARestartPlaysFromTheStart) {
 }
 
 TEST_F(MusicManual, ASongThatJumpsBackNeverEnds) {
-    XmFixtureSpec spec;
-    spec.jump_to = 0;
-    ASSERT_NE(load_music(0, dir.write("loop.xm", fixture_bytes(spec)).c_str()), 0);
+    XmFixtureShape shape;
+    shape.jump_to = 0;
+    ASSERT_NE(load_music(0, dir.write("loop.xm", fixture_bytes(shape)).c_str()), 0);
     ASSERT_NE(play_music(0), 0);
     const std::vector<int> readings = simulate(0, 1800);  // three times round the song
     EXPECT_EQ(std::count(readings.begin(), readings.end(), 255), 0);
@@ -206,9 +206,9 @@ TEST_F(MusicManual, BackslashesInThePathSeparateFolders) {
 }
 
 TEST_F(MusicManual, CorruptedModulesNeverCrash) {
-    XmFixtureSpec spec;
-    spec.orders = {0, 1, 2, 1};
-    const std::vector<uint8_t> good = fixture_bytes(spec);
+    XmFixtureShape shape;
+    shape.orders = {0, 1, 2, 1};
+    const std::vector<uint8_t> good = fixture_bytes(shape);
     std::mt19937 random(1234);
     int loaded = 0;
     for (int i = 0; i < 240; ++i) {

@@ -34,7 +34,7 @@ struct TempDir {
     }
 };
 
-inline std::vector<uint8_t> fixture_bytes(const XmFixtureSpec& spec) { return xm_bytes(xm_fixture(spec)); }
+inline std::vector<uint8_t> fixture_bytes(const XmFixtureShape& shape) { return xm_bytes(xm_fixture(shape)); }
 
 // Releases every module and the output, then opens the output again in the given mode: manual
 // (no device, no feeder threads, the test runs the passes) or on SDL's device with feeder threads.

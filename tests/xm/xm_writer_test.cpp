@@ -147,18 +147,18 @@ double openmpt_duration(const std::vector<uint8_t>& bytes) {
 }
 
 TEST(XmFixture, LoadsInTheMixerAndPlaysItsOrderList) {
-    XmFixtureSpec three;
-    XmFixtureSpec looping;
+    XmFixtureShape three;
+    XmFixtureShape looping;
     looping.jump_to = 0;
-    XmFixtureSpec repeated;
+    XmFixtureShape repeated;
     repeated.orders = {0, 1, 1, 2};
-    XmFixtureSpec fast;
+    XmFixtureShape fast;
     fast.rows = 4;
     fast.tempo = 1;
     fast.bpm = 255;
     const struct {
         const char* what;
-        XmFixtureSpec spec;
+        XmFixtureShape shape;
         double seconds;  // one pass through the order list
     } cases[] = {
         {"three patterns", three, 3 * 1.92},
@@ -171,7 +171,7 @@ TEST(XmFixture, LoadsInTheMixerAndPlaysItsOrderList) {
     settings.mLoopCount = 0;
     ModPlug_SetSettings(&settings);
     for (const auto& c : cases) {
-        const XmModule m = xm_fixture(c.spec);
+        const XmModule m = xm_fixture(c.shape);
         const std::vector<uint8_t> bytes = xm_bytes(m);
         EXPECT_GE(bytes.size(), 512u) << c.what;
         ModPlugFile* mod = ModPlug_Load(bytes.data(), static_cast<int>(bytes.size()));

@@ -36,9 +36,9 @@ int main(int argc, char** argv) {
     const int restarts = argc > 1 ? std::atoi(argv[1]) : 1000;
     const std::string song =
         (std::filesystem::temp_directory_path() / ("zt_soak_" + std::to_string(getpid()) + ".xm")).string();
-    XmFixtureSpec spec;
-    spec.pattern_count = 1;
-    if (!xm_write_file(xm_fixture(spec), song)) return 2;
+    XmFixtureShape shape;
+    shape.pattern_count = 1;
+    if (!xm_write_file(xm_fixture(shape), song)) return 2;
     setup_music();
     if (init_sound() == 0) {
         std::fprintf(stderr, "no audio output\n");

@@ -24,29 +24,29 @@ XmInstrument fixture_square() {
 
 }  // namespace
 
-XmModule xm_fixture(const XmFixtureSpec& spec) {
+XmModule xm_fixture(const XmFixtureShape& shape) {
     XmModule m;
     m.name = "fixture";
     m.channels = FIXTURE_CHANNELS;
-    m.tempo = spec.tempo;
-    m.bpm = spec.bpm;
-    m.orders = spec.orders;
+    m.tempo = shape.tempo;
+    m.bpm = shape.bpm;
+    m.orders = shape.orders;
     if (m.orders.empty())
-        for (int p = 0; p < spec.pattern_count; ++p) m.orders.push_back(static_cast<uint8_t>(p));
+        for (int p = 0; p < shape.pattern_count; ++p) m.orders.push_back(static_cast<uint8_t>(p));
     m.instruments.push_back(fixture_square());
-    for (int p = 0; p < spec.pattern_count; ++p) {
-        XmPattern pattern = xm_pattern(spec.rows, FIXTURE_CHANNELS);
-        for (int r = 0; r < spec.rows; r += 4) {
+    for (int p = 0; p < shape.pattern_count; ++p) {
+        XmPattern pattern = xm_pattern(shape.rows, FIXTURE_CHANNELS);
+        for (int r = 0; r < shape.rows; r += 4) {
             XmNote& n = xm_cell(pattern, r, 0);
             n.note = static_cast<uint8_t>(XM_NOTE_C4 + p % 48);
             n.instrument = 1;
         }
         m.patterns.push_back(pattern);
     }
-    if (spec.jump_to >= 0 && !m.orders.empty() && m.orders.back() < m.patterns.size()) {
-        XmNote& last = xm_cell(m.patterns[m.orders.back()], spec.rows - 1, 1);
+    if (shape.jump_to >= 0 && !m.orders.empty() && m.orders.back() < m.patterns.size()) {
+        XmNote& last = xm_cell(m.patterns[m.orders.back()], shape.rows - 1, 1);
         last.effect = XM_EFFECT_POSITION_JUMP;
-        last.param = static_cast<uint8_t>(spec.jump_to);
+        last.param = static_cast<uint8_t>(shape.jump_to);
     }
     // Lengthen the sample until the file reaches the loader's minimum size.
     const size_t size = xm_bytes(m).size();

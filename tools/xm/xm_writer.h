@@ -120,7 +120,7 @@ bool xm_write_file(const XmModule& module, const std::string& path);
 // ---- Fixtures for tests of players --------------------------------------------------------------
 
 // What xm_fixture builds. The defaults give three 16-row patterns played once each, in order.
-struct XmFixtureSpec {
+struct XmFixtureShape {
     int pattern_count = 3;        // patterns 0 .. pattern_count-1
     int rows = 16;                // rows in every pattern
     std::vector<uint8_t> orders;  // the order list (each entry < pattern_count);
@@ -137,6 +137,6 @@ struct XmFixtureSpec {
 // 512 bytes, which libmodplug's loader requires. One pattern lasts rows * tempo * 2.5 / bpm s
 // (16 rows at 6/125: 1.92 s).
 //   three patterns in order:          xm_fixture({})
-//   a song that loops to its start:   XmFixtureSpec s; s.jump_to = 0; xm_fixture(s)
-//   the same pattern twice in a row:  XmFixtureSpec s; s.orders = {0, 1, 1, 2}; xm_fixture(s)
-XmModule xm_fixture(const XmFixtureSpec& spec);
+//   a song that loops to its start:   XmFixtureShape s; s.jump_to = 0; xm_fixture(s)
+//   the same pattern twice in a row:  XmFixtureShape s; s.orders = {0, 1, 1, 2}; xm_fixture(s)
+XmModule xm_fixture(const XmFixtureShape& shape);
