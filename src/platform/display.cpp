@@ -1,6 +1,11 @@
 // The display: window, accelerated renderer, the 800 x 600 back buffer, presentation and pacing.
+#include <SDL2/SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
 #include <chrono>
 #include <climits>
+#include <cstring>
 #include <thread>
 
 #include "platform/platform.h"
@@ -47,6 +52,28 @@ bool make_back_buffer() {
 
 // Picks the 800 x 600 mode where the display lists one; otherwise the desktop is kept and the back
 // buffer is scaled onto it. False when the window cannot go full screen.
+// False only on an X display with no window manager that would grant a full-screen request
+// (none has announced itself on the root window).
+bool window_manager_present() {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") != 0 || !SDL_GetWindowWMInfo(display.window, &info) ||
+        info.subsystem != SDL_SYSWM_X11)
+        return true;
+    Display* x = info.info.x11.display;
+    const Atom check = XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None) return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, left = 0;
+    unsigned char* data = nullptr;
+    const bool found = XGetWindowProperty(x, DefaultRootWindow(x), check, 0, 1, False, XA_WINDOW, &type, &format,
+                                          &items, &left, &data) == Success &&
+                       items == 1;
+    if (data) XFree(data);
+    return found;
+}
+
 bool enter_full_screen() {
     const int index = SDL_GetWindowDisplayIndex(display.window);
     SDL_DisplayMode mode{};
@@ -63,6 +90,15 @@ bool enter_full_screen() {
         if (SDL_SetWindowDisplayMode(display.window, &wanted) == 0 &&
             SDL_SetWindowFullscreen(display.window, SDL_WINDOW_FULLSCREEN) == 0)
             return true;
+    }
+    if (!window_manager_present()) {
+        // Nobody would grant the request and the window would keep its 800 x 600 in a corner:
+        // the borderless window covers the screen itself, and the frame is scaled to fill it.
+        SDL_Rect bounds{};
+        if (SDL_GetDisplayBounds(index < 0 ? 0 : index, &bounds) != 0) return false;
+        SDL_SetWindowPosition(display.window, bounds.x, bounds.y);
+        SDL_SetWindowSize(display.window, bounds.w, bounds.h);
+        return true;
     }
     return SDL_SetWindowFullscreen(display.window, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
 }
@@ -100,8 +136,8 @@ void show_back_buffer() {
     if (!display.draw_pixels || !display.to_screen) return;
     SDL_Renderer* r = display.renderer;
     int out_w = 0, out_h = 0;
+    SDL_SetRenderTarget(r, nullptr);  // first: with the back buffer as target, its size is the output
     SDL_GetRendererOutputSize(r, &out_w, &out_h);
-    SDL_SetRenderTarget(r, nullptr);
     SDL_Rect dst{0, 0, DISPLAY_WIDTH, DISPLAY_HEIGHT};
     if (out_w != DISPLAY_WIDTH || out_h != DISPLAY_HEIGHT) {
         SDL_SetRenderDrawColor(r, 0, 0, 0, 255);

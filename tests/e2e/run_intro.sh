@@ -21,9 +21,10 @@ trap cleanup EXIT
 
 fail() { echo "FAIL: $*"; [ -f "$work/stderr" ] && sed 's/^/  stderr: /' "$work/stderr"; exit 1; }
 
-# A virtual X server on a free display number, told back through a file descriptor.
+# A virtual X server with a screen of $1 (default 800x600) on a free display number, told back
+# through a file descriptor. It runs no window manager.
 start_x() {
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  Xvfb -displayfd 3 -screen 0 "${1:-800x600}x24" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
   xvfb_pid=$!
   for _ in $(seq 100); do
     [ -s "$work/display" ] && break
@@ -100,6 +101,25 @@ draws_and_ends_on_escape)
   [ "$b" -gt 200 ] && [ "$r" -lt 60 ] || fail "bottom of the backdrop is $r $g $b, not blue"
   read -r r g b <<<"$(pixel 300 480)"
   [ "$r" -gt 240 ] && [ "$g" -gt 240 ] && [ "$b" -gt 240 ] || fail "no white pointer at (300, 480): $r $g $b"
+  end_with_escape
+  ;;
+fills_a_wider_screen)
+  # On a 1280 x 720 screen without an 800 x 600 mode the frame fills the height, 4:3, with black
+  # bars at the sides: 960 x 720 from x 160.
+  mkdir -p "$work/scene/fonts"
+  cp "$repo"/fonts/*.xm "$work/scene/fonts/" 2>/dev/null || true
+  convert -size 800x600 gradient:'#ff4000-#0040ff' -depth 8 -compress none "$work/scene/fonts/grad1.tif"
+  start_x 1280x720
+  start_intro_in "$work/scene"
+  import -window root "$work/shot.png"
+  for x in 20 1260; do
+    read -r r g b <<<"$(pixel $x 360)"
+    [ "$r" -lt 10 ] && [ "$g" -lt 10 ] && [ "$b" -lt 10 ] || fail "no black bar at ($x, 360): $r $g $b"
+  done
+  read -r r g b <<<"$(pixel 170 5)"
+  [ "$r" -gt 200 ] && [ "$b" -lt 60 ] || fail "top left of the frame is $r $g $b, not orange"
+  read -r r g b <<<"$(pixel 1110 715)"
+  [ "$b" -gt 200 ] && [ "$r" -lt 60 ] || fail "bottom right of the frame is $r $g $b, not blue"
   end_with_escape
   ;;
 shipped_scene)
