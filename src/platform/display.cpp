@@ -67,8 +67,8 @@ bool window_manager_present() {
     int format = 0;
     unsigned long items = 0, left = 0;
     unsigned char* data = nullptr;
-    const bool found = XGetWindowProperty(x, DefaultRootWindow(x), check, 0, 1, False, XA_WINDOW, &type, &format,
-                                          &items, &left, &data) == Success &&
+    const bool found = XGetWindowProperty(x, DefaultRootWindow(x), check, 0, 1, False, XA_WINDOW, &type,
+                                          &format, &items, &left, &data) == Success &&
                        items == 1;
     if (data) XFree(data);
     return found;
