@@ -1,7 +1,7 @@
 // Fuzz target: a module file as the soundtrack loads it: load_music (the size cap, the XM check,
 // the zero padding, the mixer's loader), play_music's first render, music_pattern and free_music,
-// on the audio output's manual mode (no device, no feeder thread). Inputs that carry the XM
-// signature are also loaded by the mixer from a copy whose padding ends at an inaccessible page,
+// on the audio output's manual mode (no device, no feeder thread). Inputs that pass the module
+// check are also loaded by the mixer from a copy whose padding ends at an inaccessible page,
 // which shows any read past the padding that load_music's heap block would hide.
 #include <libmodplug/modplug.h>
 #include <sys/mman.h>
@@ -52,8 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         free_music(0);
     }
-    static const char SIGNATURE[] = "Extended Module: ";
-    if (size >= sizeof SIGNATURE - 1 && std::memcmp(data, SIGNATURE, sizeof SIGNATURE - 1) == 0) {
+    if (music_is_extended_module(data, size)) {
         GuardedCopy copy = guarded_copy(data, size, MUSIC_LOAD_PADDING);
         if (ModPlugFile* module = ModPlug_Load(copy.data, static_cast<int>(size))) ModPlug_Unload(module);
         guarded_release(copy);

@@ -5,6 +5,9 @@
 // and the sound heard follow simulated time exactly.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 struct SoundStream;
 
 constexpr int MUSIC_NUMBERS = 16;           // music numbers 0 to 15
@@ -15,6 +18,10 @@ constexpr int MUSIC_MASTER_VOLUME = 512;    // every module's master volume, the
 constexpr int MUSIC_FILE_LIMIT = 16 << 20;  // larger module files are refused unread, bytes
 constexpr int MUSIC_LOAD_PADDING = 8192;    // zero bytes kept after the data handed to the loader
 
+// Whether data looks like a module the mixer's module loader takes (signature, version, header
+// and counts within the format's limits, the loader's minimum size). Only such data reaches the
+// mixer: its other loaders misbehave on what this one refuses.
+bool music_is_extended_module(const uint8_t* data, size_t size);
 // Manual mode on or off; set it while no music plays.
 void music_set_manual(bool manual);
 // One feeder pass of music n without its sleep: fills the half that is due if its lock succeeds.

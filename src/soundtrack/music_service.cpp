@@ -132,7 +132,7 @@ static void music_release(MusicSlot* m) {
 
 // Accepts only an Extended Module, version 1.04, whose header lies inside the data. The loader
 // would otherwise try a dozen other formats on it.
-static bool music_is_extended_module(const uint8_t* data, size_t size) {
+bool music_is_extended_module(const uint8_t* data, size_t size) {
     static const char SIGNATURE[] = "Extended Module: ";
     constexpr size_t SIGNATURE_BYTES = sizeof(SIGNATURE) - 1;
     // The mixer's module loader refuses anything shorter, and data it refuses goes on to its
