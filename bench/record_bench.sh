@@ -9,7 +9,7 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" --target zorva-telik-record -j"$(nproc)" >/dev/null
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-cores=0,1
+cores=${BENCH_CORES:-0,1}  # two cores, as CI has
 seconds() {
   local TIMEFORMAT=%R
   { time taskset -c "$cores" "$@" >/dev/null 2>&1; } 2>&1
