@@ -7,6 +7,8 @@ cd "$(dirname "$0")"
 tools/deps.sh test
 jobs=$(nproc)
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+summary=$(mktemp)  # every ctest run's output, for the totals at the end
+trap 'rm -f "$summary"' EXIT
 
 build() {  # build DIR [cmake options...] [-- targets...]
   local dir=$1; shift
@@ -24,15 +26,17 @@ fi
 
 echo "== plain build"
 build build-test
-ctest --test-dir build-test --output-on-failure -j"$jobs"
+ctest --test-dir build-test --output-on-failure -j"$jobs" | tee "$summary"
 
 echo "== address and undefined-behaviour sanitizers"
 build build-asan -DZT_SANITIZE=address
-ASAN_OPTIONS=detect_leaks=0 ctest --test-dir build-asan --output-on-failure -j"$jobs" -LE no-sanitizer
+ASAN_OPTIONS=detect_leaks=0 ctest --test-dir build-asan --output-on-failure -j"$jobs" -LE no-sanitizer |
+  tee -a "$summary"
 
 echo "== thread sanitizer (sound thread)"
 build build-tsan -DZT_SANITIZE=thread -- test_sound
-TSAN_OPTIONS="halt_on_error=1" ctest --test-dir build-tsan --output-on-failure -j"$jobs" -L sound
+TSAN_OPTIONS="halt_on_error=1" ctest --test-dir build-tsan --output-on-failure -j"$jobs" -L sound |
+  tee -a "$summary"
 
 echo "== fuzz targets, briefly (clang, libFuzzer)"
 if command -v clang++ >/dev/null && [ -e "$(clang++ -print-file-name=libclang_rt.fuzzer-x86_64.a)" ]; then
@@ -40,3 +44,7 @@ if command -v clang++ >/dev/null && [ -e "$(clang++ -print-file-name=libclang_rt
 else
   echo "clang with libFuzzer is missing: fuzz step skipped"
 fi
+
+# The totals of the three test runs (the fuzzing above stops the script on any fault).
+awk '/tests passed, .* tests failed out of/ { failed += $4; total += $NF }
+     END { printf "tests: %d passed, %d failed\n", total - failed, failed }' "$summary"
