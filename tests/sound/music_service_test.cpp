@@ -243,7 +243,7 @@ TEST_F(MusicOnDevice, TheFeederStreamsWhileTheDevicePlaysAndEndsWhenFreed) {
     const int before = thread_count();
     ASSERT_NE(load_music(0, dir.write("song.xm", fixture_bytes({})).c_str()), 0);
     ASSERT_NE(play_music(0), 0);
-    EXPECT_EQ(thread_count(), before + 1);
+    EXPECT_EQ(thread_count_settled(before + 1), before + 1);
     SoundStream* stream = music_stream(0);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (sound_stream_position(stream) == 0 && std::chrono::steady_clock::now() < deadline)
@@ -251,7 +251,7 @@ TEST_F(MusicOnDevice, TheFeederStreamsWhileTheDevicePlaysAndEndsWhenFreed) {
     EXPECT_GT(sound_stream_position(stream), 0) << "the device plays the stream";
     EXPECT_EQ(music_pattern(0), 0);
     free_music(0);
-    EXPECT_EQ(thread_count(), before);
+    EXPECT_EQ(thread_count_settled(before), before);
     EXPECT_EQ(music_pattern(0), 0);
 }
 
@@ -267,8 +267,8 @@ TEST_F(MusicOnDevice, TwoHundredRestartsLeaveNoThreadAndNoMemoryBehind) {
     const int threads = thread_count();
     const size_t heap = mallinfo2().uordblks;
     for (int i = 0; i < 200; ++i) restart();
-    EXPECT_EQ(thread_count(), threads);
+    EXPECT_EQ(thread_count_settled(threads), threads);
     EXPECT_LE(mallinfo2().uordblks, heap + 64 * 1024) << "one output buffer alone is 200 KiB";
     free_all_music();
-    EXPECT_EQ(thread_count(), threads - 1);
+    EXPECT_EQ(thread_count_settled(threads - 1), threads - 1);
 }

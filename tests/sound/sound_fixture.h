@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/platform.h"
@@ -73,5 +75,16 @@ inline std::vector<int> changes(const std::vector<int>& readings) {
 inline int thread_count() {
     int n = 0;
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+    return n;
+}
+
+// Threads of this process once the count has settled on expected, or after a second: a joined
+// thread may still be listed for a moment while the kernel finishes its exit.
+inline int thread_count_settled(int expected) {
+    int n = thread_count();
+    for (int waited = 0; n != expected && waited < 1000; ++waited) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        n = thread_count();
+    }
     return n;
 }
