@@ -148,8 +148,8 @@ void prepare(const Options& o) {
     }
     rec.png_dir = o.png;
     if (rec.png_dir.empty() && !o.video.empty()) {
-        char dir[] = "/tmp/zorva-telik-record-XXXXXX";
-        if (!mkdtemp(dir)) fail("cannot make a temporary folder for the video's frames");
+        std::string dir = (std::filesystem::temp_directory_path() / "zorva-telik-record-XXXXXX").string();
+        if (!mkdtemp(dir.data())) fail("cannot make a temporary folder for the video's frames");
         rec.png_dir = dir;
         rec.png_dir_temporary = true;
     }
@@ -203,11 +203,14 @@ uint32_t clock_at(long turn) {
 int make_video() {
     std::string rate = std::to_string(rec.options.refresh) + "/" + std::to_string(rec.options.png_every);
     std::string frames = rec.png_dir + "/frame-%05d.png";
-    std::vector<std::string> args = {"ffmpeg", "-y", "-loglevel", "error", "-framerate", rate, "-i", frames};
+    // Every path goes through the file protocol, so that no name is read as an option ("-x") or
+    // as another protocol ("http:...").
+    std::vector<std::string> args = {"ffmpeg",     "-y", "-loglevel", "error",
+                                     "-framerate", rate, "-i",        "file:" + frames};
     if (!rec.options.wav.empty())
-        args.insert(args.end(), {"-i", rec.options.wav, "-c:a", "aac", "-b:a", "192k"});
-    args.insert(args.end(),
-                {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-crf", "18", "-shortest", rec.options.video});
+        args.insert(args.end(), {"-i", "file:" + rec.options.wav, "-c:a", "aac", "-b:a", "192k"});
+    args.insert(args.end(), {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-crf", "18", "-shortest",
+                             "file:" + rec.options.video});
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
