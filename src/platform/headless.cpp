@@ -1,10 +1,13 @@
 // The headless mode: the layer's clock, seed, events, pacing and frames switched to the caller's.
 #include "platform/headless.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <deque>
+#include <string>
 #include <vector>
 
 #include "platform/platform_internal.h"
@@ -62,6 +65,11 @@ void headless_enable(const HeadlessConfig& config) {
     // No window system and no sound card: the same pictures and sound on every machine.
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
+    // Mesa's software rasteriser starts a thread per core of the machine, not of this process:
+    // on the cores a run is given, fewer threads spend less time waiting on each other.
+    cpu_set_t cpus;
+    if (sched_getaffinity(0, sizeof cpus, &cpus) == 0)
+        setenv("LP_NUM_THREADS", std::to_string(CPU_COUNT(&cpus)).c_str(), 0);
     for (int sc = SDL_NUM_SCANCODES - 1; sc > 0; --sc)
         if (const int code = pc_scan_code(static_cast<SDL_Scancode>(sc)))
             headless.scancode_of[code] = static_cast<SDL_Scancode>(sc);
