@@ -21,6 +21,8 @@ struct Headless {
     uint32_t clock = 0;                  // what the clock reads now, milliseconds
     HeadlessFrameSink sink = nullptr;    // receives each shown frame
     void* sink_user = nullptr;           // handed back to the sink
+    long sink_every = 1;                 // the sink gets every sink_every-th shown frame
+    long shown = 0;                      // frames shown so far
     std::deque<SDL_Event> events;        // input made by the caller, handed out by present_frame
     std::vector<uint32_t> frame;         // the shown frame, 800 x 600 XRGB
     SDL_Scancode scancode_of[256] = {};  // an SDL scancode for every PC scan code that has one
@@ -50,10 +52,10 @@ int headless_next_event(SDL_Event* e) {
 }
 
 void headless_frame_shown() {
-    if (!headless.sink) return;
+    if (!headless.sink || headless.shown++ % headless.sink_every != 0) return;
     headless.frame.resize(static_cast<size_t>(DISPLAY_WIDTH) * DISPLAY_HEIGHT);
     if (!read_back_buffer(headless.frame.data())) std::fill(headless.frame.begin(), headless.frame.end(), 0);
-    headless.sink(headless.frame.data(), headless.sink_user);
+    headless.sink(headless.frame.data(), (headless.shown - 1) / headless.sink_every + 1, headless.sink_user);
 }
 
 void push(const SDL_Event& e) { headless.events.push_back(e); }
@@ -83,9 +85,10 @@ void headless_enable(const HeadlessConfig& config) {
 
 void headless_set_clock(uint32_t ms) { headless.clock = ms; }
 
-void headless_set_frame_sink(HeadlessFrameSink sink, void* user) {
+void headless_set_frame_sink(HeadlessFrameSink sink, void* user, long every) {
     headless.sink = sink;
     headless.sink_user = user;
+    headless.sink_every = every > 0 ? every : 1;
     display.draw_pixels = sink != nullptr;  // without a sink no pixel is ever looked at
 }
 

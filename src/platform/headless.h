@@ -12,12 +12,14 @@ struct HeadlessConfig {
     int refresh_hz = 60;  // simulated refresh rate, frames per second
 };
 
-// Receives the back buffer as present_frame shows it: 800 x 600 XRGB pixels, row by row.
-using HeadlessFrameSink = void (*)(const uint32_t* xrgb, void* user);
+// Receives the back buffer as present_frame shows it: 800 x 600 XRGB pixels, row by row, and the
+// frame's number among those kept (from 1).
+using HeadlessFrameSink = void (*)(const uint32_t* xrgb, long number, void* user);
 
 void headless_enable(const HeadlessConfig& config);
 void headless_set_clock(uint32_t ms);
-void headless_set_frame_sink(HeadlessFrameSink sink, void* user);
+// Keeps shown frames 1, 1 + every, 1 + 2 * every, ...: only those are read back and handed over.
+void headless_set_frame_sink(HeadlessFrameSink sink, void* user, long every);
 
 void headless_mouse_motion(int dx, int dy);
 void headless_mouse_wheel(int notches);

@@ -58,7 +58,6 @@ struct Recording {
     std::vector<InputEvent> events;  // input script, sorted by turn
     std::string png_dir;             // where frames go (a temporary one for --video alone)
     bool png_dir_temporary = false;  // png_dir was made for the video and goes with it
-    long shown = 0;                  // frames shown so far
 };
 
 Recording rec;
@@ -168,11 +167,7 @@ void prepare(const Options& o) {
     }
 }
 
-void on_present(const uint32_t* xrgb, void*) {
-    ++rec.shown;
-    if (rec.png_dir.empty() || (rec.shown - 1) % rec.options.png_every != 0) return;
-    png_writers_queue(xrgb, (rec.shown - 1) / rec.options.png_every + 1);
-}
+void on_present(const uint32_t* xrgb, long number, void*) { png_writers_queue(xrgb, number); }
 
 void apply(const InputEvent& e) {
     switch (e.kind) {
@@ -247,7 +242,7 @@ int main(int argc, char** argv) {
     headless_enable(config);
     if (!rec.png_dir.empty()) {
         png_writers_start(rec.png_dir);
-        headless_set_frame_sink(on_present, nullptr);
+        headless_set_frame_sink(on_present, nullptr, o.png_every);
     }
     headless_set_clock(o.clock_start);
     setup_platform();
