@@ -104,3 +104,13 @@ TEST(FrameTurn, PresentsClearsDrawsTheBackdropAndTestsEscapeLast) {
     EXPECT_TRUE(standin_calls("end_quads").empty());
     EXPECT_TRUE(standin_calls("draw_quad").empty());
 }
+
+// An ending signal ends the loop at the end of a whole turn, as Escape does.
+TEST(FrameTurn, AnEndingSignalEndsTheTurnLikeEscape) {
+    standin_reset();
+    standin.ending_signal_value = 15;
+    EXPECT_TRUE(frame_turn());
+    ASSERT_FALSE(standin.calls.empty());
+    EXPECT_EQ(standin_calls("present_frame").size(), 1u);
+    EXPECT_EQ(standin_calls("end_quads").size(), 1u);  // the turn drew its frame before ending
+}

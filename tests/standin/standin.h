@@ -20,8 +20,9 @@ struct StandIn {
     int sprite_w[256] = {};                // sprite_width per sprite number (0 to 255)
     int sprite_h[256] = {};                // sprite_height per sprite number
 
-    bool keys[256] = {};       // keys held at the next read_keyboard
-    bool key_state[256] = {};  // keys seen at the last read_keyboard
+    bool keys[256] = {};          // keys held at the next read_keyboard
+    bool key_state[256] = {};     // keys seen at the last read_keyboard
+    int ending_signal_value = 0;  // ending_signal's answer
 
     int mouse_pos_x = 0, mouse_pos_y = 0;  // stored mouse position
     int pending_dx = 0, pending_dy = 0;    // motion the next read_mouse adds
