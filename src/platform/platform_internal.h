@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-constexpr int DISPLAY_WIDTH = 800;   // back buffer width in pixels
-constexpr int DISPLAY_HEIGHT = 600;  // back buffer height in pixels
-constexpr int SPRITE_SLOTS = 256;    // sprite, quad and image numbers 0 to 255
+#include "platform/platform.h"
+
+constexpr int SPRITE_SLOTS = 256;  // sprite, quad and image numbers 0 to 255
 
 // The machine-dependent sources the layer reads. Each is one function so that a deterministic
 // headless run can replace it before setup_platform.

@@ -5,8 +5,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "platform/music_service.h"
 #include "platform/platform.h"
-#include "soundtrack/music_service.h"
 
 StandIn standin;
 

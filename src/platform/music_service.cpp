@@ -1,6 +1,6 @@
 // The music service on the module mixer: loading, the feeder thread that streams each module, the
 // pattern reading and the release.
-#include "soundtrack/music_service.h"
+#include "platform/music_service.h"
 
 #include <libmodplug/modplug.h>
 
@@ -15,13 +15,12 @@
 #include <vector>
 
 #include "platform/file_read.h"
+#include "platform/music_feeder.h"
 #include "platform/sound_output.h"
-#include "soundtrack/music_feeder.h"
 
 struct MusicSlot {
     ModPlugFile* module;               // the loaded module; null while the number is empty
     SoundStream* stream;               // the module's looping output buffer
-    int buffer_bytes;                  // size of that buffer, MUSIC_BUFFER_BYTES while loaded, else 0
     std::atomic<bool> playing;         // set by play_music, cleared by a stop; read by the feeder
     std::atomic<bool> feeder_running;  // set before the feeder starts, cleared by it as its last act
     std::atomic<int> pattern;          // pattern after the last render, 255 once the song has ended
@@ -122,7 +121,6 @@ static void music_release(MusicSlot* m) {
     sound_stream_release(m->stream);
     m->module = nullptr;
     m->stream = nullptr;
-    m->buffer_bytes = 0;
     m->pattern.store(0);
 }
 
@@ -205,7 +203,6 @@ int load_music(int n, const char* path) {
     }
     m->module = module;
     m->stream = stream;
-    m->buffer_bytes = MUSIC_BUFFER_BYTES;
     m->pattern.store(0);
     return 1;
 }
