@@ -63,6 +63,11 @@ void sprite_set_filter(int n, int mode);  // sampling of sprite n's texture, app
 void images_drop_textures();
 bool images_remake_textures();
 bool tiff_decoding_enabled();
+// Decoded picture bytes held by the sprites and by the images, and what PICTURES_TOTAL_BYTES
+// leaves for one more picture.
+int64_t sprites_held_bytes();
+int64_t images_held_bytes();
+int64_t pictures_budget_left();
 
 // Quads and 2D drawing: the pass state that present_frame and begin_drawing close.
 void quads_close_pass();
