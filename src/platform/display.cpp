@@ -8,9 +8,9 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/music_service.h"
 #include "platform/platform.h"
 #include "platform/platform_internal.h"
-#include "soundtrack/music_service.h"
 
 PlatformDisplay display;
 
@@ -49,8 +49,6 @@ bool make_back_buffer() {
     return true;
 }
 
-// Picks the 800 x 600 mode where the display lists one; otherwise the desktop is kept and the back
-// buffer is scaled onto it. False when the window cannot go full screen.
 // False only on an X display with no window manager that would grant a full-screen request
 // (none has announced itself on the root window).
 bool window_manager_present() {
@@ -73,6 +71,8 @@ bool window_manager_present() {
     return found;
 }
 
+// Picks the 800 x 600 mode where the display lists one; otherwise the desktop is kept and the back
+// buffer is scaled onto it. False when the window cannot go full screen.
 bool enter_full_screen() {
     const int index = SDL_GetWindowDisplayIndex(display.window);
     SDL_DisplayMode mode{};
