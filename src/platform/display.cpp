@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -236,6 +238,19 @@ void handle_pending_events() {
     }
 }
 
+// Xlib calls this when the connection to the X server breaks (the server ended, or the desktop
+// killed the window's client), and ends the process itself should it return: static records
+// would then be destroyed under running threads. Nothing can be drawn on or released from the
+// display any more. The sound ends here instead, every feeder stopped and joined, the reason is
+// told, and the process ends at once with status 1: the exit handlers would only reach for the
+// dead connection again.
+int display_connection_lost(Display*) {
+    free_all_music();
+    release_sound();
+    std::fputs("Zorva Telik: the connection to the display was lost\n", stderr);
+    std::_Exit(1);
+}
+
 }  // namespace
 
 PlatformSources platform_sources = {default_ticks,     default_random_seed, default_next_event,
@@ -258,6 +273,7 @@ bool platform_video_init() {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
+    if (driver && SDL_strcasecmp(driver, "x11") == 0) XSetIOErrorHandler(display_connection_lost);
     return true;
 }
 

@@ -178,6 +178,31 @@ ends_on_signals)
     xwininfo -root -tree | grep -q '"Zorva Telik"' && fail "SIG$sig: the window is still there"
   done
   ;;
+display_connection_lost)
+  # The X connection goes while the intro and its music run: once the server itself ends, once
+  # the desktop kills the window's client. Each time the intro ends at once, with the reason,
+  # status 1 and no abort (a feeder thread left running makes exit abort with 134).
+  [ -f "$repo/fonts/selivorna-tumkari.xm" ] || { echo "skipped: no module"; exit 77; }
+  command -v xkill >/dev/null || { echo "skipped: xkill is not installed"; exit 77; }
+  mkdir -p "$work/scene"
+  cp -r "$repo/fonts" "$work/scene/"
+  for how in server client; do
+    start_x
+    start_intro_in "$work/scene"
+    if [ "$how" = server ]; then
+      kill -KILL "$xvfb_pid"
+    else
+      xkill -id "$(xdotool search --name '^Zorva Telik$' | head -n1)" >/dev/null
+    fi
+    wait_for_exit 10
+    [ "$rc" -eq 1 ] || fail "$how gone: exit code $rc, not 1"
+    grep -q 'connection to the display was lost' "$work/stderr" || fail "$how gone: no reason on stderr"
+    grep -qi 'terminate' "$work/stderr" && fail "$how gone: terminated"
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+    xvfb_pid=
+  done
+  ;;
 no_display_server)
   # Nothing to show a box on: the reason goes to standard error.
   unset DISPLAY WAYLAND_DISPLAY
