@@ -122,6 +122,26 @@ fills_a_wider_screen)
   [ "$b" -gt 200 ] && [ "$r" -lt 60 ] || fail "bottom right of the frame is $r $g $b, not blue"
   end_with_escape
   ;;
+sharp_on_a_large_screen)
+  # 2560 x 1440: the frame is 1920 x 1440 from x 320, enlarged twice pixel for pixel and only the
+  # last 1.2 times with filtering. A backdrop of single-pixel black and white squares then keeps
+  # most of its screen pixels pure black or white; filtering the whole way turns them grey.
+  mkdir -p "$work/scene/fonts"
+  cp "$repo"/fonts/*.xm "$work/scene/fonts/" 2>/dev/null || true
+  convert -size 800x600 pattern:gray50 -depth 8 -type TrueColor -compress none "$work/scene/fonts/grad1.tif"
+  start_x 2560x1440
+  start_intro_in "$work/scene"
+  import -window root "$work/shot.png"
+  for x in 100 2460; do
+    read -r r g b <<<"$(pixel $x 720)"
+    [ "$r" -lt 10 ] && [ "$g" -lt 10 ] && [ "$b" -lt 10 ] || fail "no black bar at ($x, 720): $r $g $b"
+  done
+  pure=$(convert "$work/shot.png" -crop 1920x1440+320+0 +repage -colorspace gray \
+    \( -clone 0 -threshold 87.5% \) \( -clone 0 -negate -threshold 87.5% \) -delete 0 \
+    -compose plus -composite -format '%[fx:int(100*mean)]' info:)
+  [ "$pure" -ge 25 ] || fail "only $pure % of the frame's pixels are pure black or white: a soft picture"
+  end_with_escape
+  ;;
 hostile_asset_files)
   # Asset names that are no regular files, or far too large: the module and a picture are FIFOs
   # that nobody writes, a picture leads to /dev/zero, another is a sparse 8 GB file. None may hold
