@@ -7,7 +7,8 @@ run_packages=(build-essential cmake pkg-config libsdl2-dev libtiff-dev libmodplu
   libgtest-dev libgmock-dev libbenchmark-dev libfreetype-dev fonts-dejavu-core libpng-dev
   zlib1g-dev libdeflate-dev libegl-mesa0 libgl1-mesa-dri)
 test_packages=(xvfb xauth xdotool x11-utils xfonts-base imagemagick libopenmpt-dev libxmp-dev sox clang
-  libclang-rt-14-dev ffmpeg clang-format)
+  libclang-rt-14-dev ffmpeg clang-format
+  openbox xfwm4 dbus-daemon)  # desktops: window managers (xfwm4 reads its settings over a session bus)
 
 wanted=("${run_packages[@]}")
 if [ "${1:-run}" = test ]; then wanted+=("${test_packages[@]}"); fi

@@ -96,6 +96,12 @@ void quads_close_pass();
 void drawing_close();
 void quads_forget_sprite(int s);  // a sprite went: quads showing it hold nothing any more
 
+// The pointer under X11, without a grab: whether the display window is an X11 window, the
+// pointer's place in it (false when it cannot be read), and a move of the pointer to a place in it.
+bool x11_pointer_available();
+bool x11_pointer_place(int* x, int* y);
+void x11_pointer_move(int x, int y);
+
 // Input: events handed over by present_frame, and the capture that focus loss lifts.
 void input_handle_event(const SDL_Event& e);
 void input_release_capture();
