@@ -17,6 +17,7 @@
     X(open_display, int, (int w, int h, int depth, const char* title), (w, h, depth, title),       \
       (w, h, depth, title))                                                                        \
     X(present_frame, int, (), (), ())                                                              \
+    X(ending_signal, int, (), (), ())                                                              \
     X(display_active, int, (), (), ())                                                             \
     X(clear_frame, void, (uint32_t colour), (colour), (colour))                                    \
     X(read_keyboard, int, (), (), ())                                                              \

@@ -35,5 +35,5 @@ TEST(TracedOperations, AreEveryOperationTheProgramCallsThroughTheContract) {
     // The recorder makes these itself, before anything is traced.
     for (const char* own : {"setup_platform", "setup_music"}) EXPECT_EQ(contract.erase(own), 1u) << own;
     EXPECT_EQ(traced, contract);
-    EXPECT_EQ(traced.size(), 46u);
+    EXPECT_EQ(traced.size(), 47u);
 }
