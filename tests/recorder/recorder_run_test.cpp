@@ -33,15 +33,16 @@ std::string scratch(const std::string& name) {
 constexpr rlim_t RUN_FILE_LIMIT = 64 << 20;  // bytes, each file
 constexpr int RUN_SECONDS = 60;
 
-// Runs the recorder from the repository root; returns its exit code, stderr into err.
-int record(const std::string& args, std::string* err, const std::string& dir) {
+// Runs the recorder from the repository root with the environment assignments env; returns its
+// exit code, stderr into err.
+int record(const std::string& args, std::string* err, const std::string& dir, const std::string& env = "") {
     std::string err_file = dir + "/stderr.txt";
     rlimit cap{RUN_FILE_LIMIT, RUN_FILE_LIMIT};
     rlimit before{};
     getrlimit(RLIMIT_FSIZE, &before);
     setrlimit(RLIMIT_FSIZE, &cap);  // the recorder inherits it
-    int status = std::system(("timeout -k 5 " + std::to_string(RUN_SECONDS) + " " + RECORDER + " " + args +
-                              " 2>'" + err_file + "'")
+    int status = std::system((env + " timeout -k 5 " + std::to_string(RUN_SECONDS) + " " + RECORDER + " " +
+                              args + " 2>'" + err_file + "'")
                                  .c_str());
     setrlimit(RLIMIT_FSIZE, &before);
     if (err) {
@@ -216,4 +217,16 @@ TEST(Recorder, RefusesBadOptionsAndScriptsBeforeRunning) {
         EXPECT_EQ(record(c.args, &err, dir), 2) << c.args;
         EXPECT_NE(err.find(c.message), std::string::npos) << c.args << ": " << err;
     }
+}
+
+TEST(Recorder, AFrameTheDisplayCannotGiveBackFailsTheRun) {
+    std::string dir = scratch("unread");
+    std::string err;
+    // ASan checks that its runtime is loaded first; the preloaded library would come before it.
+    const std::string env = std::string("LD_PRELOAD=") + ZT_READ_BACK_FAILS +
+                            " ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0";
+    EXPECT_EQ(record("--frames 30 --png " + dir + " --trace " + dir + "/t.jsonl", &err, dir, env), 2);
+    EXPECT_NE(err.find("frame 1 could not be read back"), std::string::npos) << err;
+    EXPECT_FALSE(std::filesystem::exists(dir + "/frame-00001.png"));
+    EXPECT_EQ(calls(lines(slurp(dir + "/t.jsonl")), "present_frame").size(), 1u) << "the run stops there";
 }
