@@ -288,6 +288,10 @@ int main(int argc, char** argv) {
     if (trace.out) ok = std::fclose(trace.out) == 0 && ok;
     if (wav.file) ok = wav_close(wav) && ok;
     if (!ok) fail("writing an output file failed (disk full?)");
+    if (intro.display_lost) {
+        if (rec.png_dir_temporary) std::filesystem::remove_all(rec.png_dir);
+        fail("the display was lost and could not be restored");
+    }
     if (rec.unread_frame) {
         if (rec.png_dir_temporary) std::filesystem::remove_all(rec.png_dir);
         fail("frame " + std::to_string(rec.unread_frame) + " could not be read back from the display");
