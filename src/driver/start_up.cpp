@@ -2,12 +2,11 @@
 #include <cstdlib>
 
 #include "driver/intro.h"
-#include "driver/intro_types.h"
 #include "effects/clouds.h"
 #include "effects/pointer.h"
 #include "effects/scroller.h"
 #include "platform/platform.h"
-#include "soundtrack/music_service.h"
+#include "scene.h"
 #include "soundtrack/soundtrack.h"
 
 bool start_intro() {
@@ -24,7 +23,7 @@ bool start_intro() {
     cloud_start();  // the run's first random draws
     scroller_build_text();
     soundtrack_load();
-    if (!open_display(SCREEN_WIDTH, SCREEN_HEIGHT, 32, "Zorva Telik")) {
+    if (!open_display(DISPLAY_WIDTH, DISPLAY_HEIGHT, 32, "Zorva Telik")) {
         show_message("Yoh", "açamadık o ekranı vah vah");
         return false;
     }

@@ -5,12 +5,14 @@
 
 #include <chrono>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
+#include "platform/music_service.h"
 #include "platform/platform.h"
 #include "platform/platform_internal.h"
-#include "soundtrack/music_service.h"
 
 PlatformDisplay display;
 
@@ -50,8 +52,6 @@ bool make_back_buffer() {
     return true;
 }
 
-// Picks the 800 x 600 mode where the display lists one; otherwise the desktop is kept and the back
-// buffer is scaled onto it. False when the window cannot go full screen.
 // False only on an X display with no window manager that would grant a full-screen request
 // (none has announced itself on the root window).
 bool window_manager_present() {
@@ -74,6 +74,8 @@ bool window_manager_present() {
     return found;
 }
 
+// Picks the 800 x 600 mode where the display lists one; otherwise the desktop is kept and the back
+// buffer is scaled onto it. False when the window cannot go full screen.
 bool enter_full_screen() {
     const int index = SDL_GetWindowDisplayIndex(display.window);
     SDL_DisplayMode mode{};
@@ -226,6 +228,19 @@ void handle_pending_events() {
     }
 }
 
+// Xlib calls this when the connection to the X server breaks (the server ended, or the desktop
+// killed the window's client), and ends the process itself should it return: static records
+// would then be destroyed under running threads. Nothing can be drawn on or released from the
+// display any more. The sound ends here instead, every feeder stopped and joined, the reason is
+// told, and the process ends at once with status 1: the exit handlers would only reach for the
+// dead connection again.
+int display_connection_lost(Display*) {
+    free_all_music();
+    release_sound();
+    std::fputs("Zorva Telik: the connection to the display was lost\n", stderr);
+    std::_Exit(1);
+}
+
 }  // namespace
 
 PlatformSources platform_sources = {default_ticks,     default_random_seed, default_next_event,
@@ -242,6 +257,7 @@ bool platform_video_init() {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
+    if (driver && SDL_strcasecmp(driver, "x11") == 0) XSetIOErrorHandler(display_connection_lost);
     return true;
 }
 

@@ -8,8 +8,7 @@
 #include <cstdint>
 
 struct HeadlessConfig {
-    uint32_t seed = 1;    // seed of the random source
-    int refresh_hz = 60;  // simulated refresh rate, frames per second
+    uint32_t seed = 1;  // seed of the random source
 };
 
 // Receives the back buffer as present_frame shows it: 800 x 600 XRGB pixels, row by row, and the

@@ -8,6 +8,10 @@
 
 #include <cstdint>
 
+constexpr int DISPLAY_WIDTH = 800;   // the display's back buffer, pixels: the only size open_display takes
+constexpr int DISPLAY_HEIGHT = 600;  // ... and its height
+constexpr int SOUND_RATE = 44100;    // the audio output's frames a second
+
 // C linkage: the recorder interposes its trace on these names at link time.
 extern "C" {
 
@@ -15,8 +19,9 @@ extern "C" {
 // Layer set-up and services
 // ---------------------------------------------------------------------------------------------
 
-// Sets the layer itself up: image decoding with BMP built in, 2D drawing, and the music
-// system's mixer settings. Called once, first thing in the process. Cannot fail, shows nothing.
+// Sets the layer's process-wide settings before any service starts: SDL's hints (batched quad
+// drawing, no signal handlers of its own) and the music mixer's settings. Called once, first
+// thing in the process. Cannot fail, shows nothing.
 void setup_platform();
 
 // Opens the system mouse for relative motion, wheel and buttons. Non-zero on success.
@@ -26,7 +31,7 @@ int init_mouse();
 int init_sprites();
 // Opens the keyboard for reading all 256 scan codes. Non-zero on success.
 int init_keyboard();
-// Opens the default audio output (44,100 Hz, 16-bit, stereo) on which music streams play.
+// Opens the default audio output (SOUND_RATE, 16-bit, stereo) on which music streams play.
 // Needs no window. Non-zero on success.
 int init_sound();
 // Prepares an empty quad table and the default blending. Always succeeds.
@@ -133,3 +138,6 @@ void free_quads();
 void free_images();
 
 }  // extern "C"
+
+// The music service's operations (load_music, play_music, ...) belong to the same contract.
+#include "platform/music_service.h"

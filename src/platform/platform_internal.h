@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-constexpr int DISPLAY_WIDTH = 800;   // back buffer width in pixels
-constexpr int DISPLAY_HEIGHT = 600;  // back buffer height in pixels
-constexpr int SPRITE_SLOTS = 256;    // sprite, quad and image numbers 0 to 255
+#include "platform/platform.h"
+
+constexpr int SPRITE_SLOTS = 256;  // sprite, quad and image numbers 0 to 255
 
 // The machine-dependent sources the layer reads. Each is one function so that a deterministic
 // headless run can replace it before setup_platform.
@@ -63,6 +63,11 @@ void sprite_set_filter(int n, int mode);  // sampling of sprite n's texture, app
 void images_drop_textures();
 bool images_remake_textures();
 bool tiff_decoding_enabled();
+// Decoded picture bytes held by the sprites and by the images, and what PICTURES_TOTAL_BYTES
+// leaves for one more picture.
+int64_t sprites_held_bytes();
+int64_t images_held_bytes();
+int64_t pictures_budget_left();
 
 // Quads and 2D drawing: the pass state that present_frame and begin_drawing close.
 void quads_close_pass();

@@ -23,6 +23,7 @@
 #include "recorder/media_files.h"
 #include "recorder/png_writers.h"
 #include "recorder/trace.h"
+#include "scene.h"
 
 extern char** environ;
 
@@ -238,7 +239,6 @@ int main(int argc, char** argv) {
 
     HeadlessConfig config;
     config.seed = o.seed;
-    config.refresh_hz = static_cast<int>(o.refresh);
     headless_enable(config);
     if (!rec.png_dir.empty()) {
         png_writers_start(rec.png_dir);
@@ -250,7 +250,7 @@ int main(int argc, char** argv) {
     trace.phase = "start";
     trace.turn = 0;
     std::vector<int16_t> sound;
-    long carried = 0;  // remainder of 44,100 / HZ frames carried between turns
+    long carried = 0;  // remainder of SOUND_RATE / HZ frames carried between turns
     size_t next_event = 0;
     if (start_intro()) {
         trace.phase = "loop";
@@ -261,11 +261,11 @@ int main(int argc, char** argv) {
                 apply(rec.events[next_event]);
             if (turn == o.frames) {  // a user pressing Escape has the display in front
                 headless_focus(true);
-                headless_key(1, true);
+                headless_key(KEY_ESCAPE, true);
             }
             bool done = frame_turn();
             // The sound heard while this turn's frame waited for its refresh.
-            carried += 44100;
+            carried += SOUND_RATE;
             int frames = static_cast<int>(carried / o.refresh);
             carried %= o.refresh;
             sound.resize(static_cast<size_t>(frames) * 2);

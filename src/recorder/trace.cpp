@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
+#include "platform/music_service.h"
 #include "platform/platform.h"
-#include "soundtrack/music_service.h"
 
 TraceState trace;
 

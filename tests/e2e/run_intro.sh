@@ -122,6 +122,28 @@ fills_a_wider_screen)
   [ "$b" -gt 200 ] && [ "$r" -lt 60 ] || fail "bottom right of the frame is $r $g $b, not blue"
   end_with_escape
   ;;
+hostile_asset_files)
+  # Asset names that are no regular files, or far too large: the module and a picture are FIFOs
+  # that nobody writes, a picture leads to /dev/zero, another is a sparse 8 GB file. None may hold
+  # up the start: the missing music is reported, the rest of the scene starts without them.
+  mkdir -p "$work/scene/fonts"
+  mkfifo "$work/scene/fonts/selivorna-tumkari.xm" "$work/scene/fonts/bib5.tif"
+  ln -s /dev/zero "$work/scene/fonts/dag.tif"
+  truncate -s 8G "$work/scene/fonts/bulut1.tif"
+  convert -size 800x600 gradient:'#ff4000-#0040ff' -depth 8 -compress none "$work/scene/fonts/grad1.tif"
+  start_x
+  (cd "$work/scene" && exec "$exe") 2>"$work/stderr" &
+  intro_pid=$!
+  box=$(find_window 'lan!' 20) || fail "no message box about the music"
+  xdotool windowfocus "$box"
+  xdotool key Return
+  timeout 20 xdotool search --sync --name '^Zorva Telik$' >/dev/null || fail "no window titled Zorva Telik"
+  sleep 1.5
+  import -window root "$work/shot.png"
+  read -r r g b <<<"$(pixel 400 10)"
+  [ "$r" -gt 200 ] && [ "$b" -lt 60 ] || fail "top of the backdrop is $r $g $b, not orange"
+  end_with_escape
+  ;;
 shipped_scene)
   # The intro as shipped, started from the repository's root: a varied picture, then Escape.
   [ -d "$repo/fonts" ] || { echo "skipped: no fonts folder"; exit 77; }
@@ -131,6 +153,31 @@ shipped_scene)
   colours=$(convert "$work/shot.png" -crop 800x600+0+0 -format '%k' info:)
   [ "$colours" -gt 100 ] || fail "only $colours colours on the screen"
   end_with_escape
+  ;;
+display_connection_lost)
+  # The X connection goes while the intro and its music run: once the server itself ends, once
+  # the desktop kills the window's client. Each time the intro ends at once, with the reason,
+  # status 1 and no abort (a feeder thread left running makes exit abort with 134).
+  [ -f "$repo/fonts/selivorna-tumkari.xm" ] || { echo "skipped: no module"; exit 77; }
+  command -v xkill >/dev/null || { echo "skipped: xkill is not installed"; exit 77; }
+  mkdir -p "$work/scene"
+  cp -r "$repo/fonts" "$work/scene/"
+  for how in server client; do
+    start_x
+    start_intro_in "$work/scene"
+    if [ "$how" = server ]; then
+      kill -KILL "$xvfb_pid"
+    else
+      xkill -id "$(xdotool search --name '^Zorva Telik$' | head -n1)" >/dev/null
+    fi
+    wait_for_exit 10
+    [ "$rc" -eq 1 ] || fail "$how gone: exit code $rc, not 1"
+    grep -q 'connection to the display was lost' "$work/stderr" || fail "$how gone: no reason on stderr"
+    grep -qi 'terminate' "$work/stderr" && fail "$how gone: terminated"
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+    xvfb_pid=
+  done
   ;;
 no_display_server)
   # Nothing to show a box on: the reason goes to standard error.
