@@ -154,6 +154,30 @@ shipped_scene)
   [ "$colours" -gt 100 ] || fail "only $colours colours on the screen"
   end_with_escape
   ;;
+ends_on_signals)
+  # Interrupt, termination and hang-up end the intro as Escape does, at once, with exit status
+  # 128 + the signal's number (an exit, not a death by the signal), and take its window away.
+  # perl (always there on Debian) tells an exit from a death, which the shell's wait does not.
+  mkdir -p "$work/scene/fonts"
+  cp "$repo"/fonts/*.xm "$work/scene/fonts/" 2>/dev/null || true
+  start_x
+  for sig in INT TERM HUP; do
+    rm -f "$work/ended" "$work/ended.pid"
+    (cd "$work/scene" && exec perl -e 'my $out = shift; my $pid = fork;
+      if ($pid == 0) { exec @ARGV; exit 127 }
+      open(my $f, ">", "$out.pid"); print $f $pid; close $f; waitpid($pid, 0);
+      open($f, ">", "$out.tmp"); print $f (($? & 127) ? "signal " . ($? & 127) : "exit " . ($? >> 8));
+      close $f; rename("$out.tmp", $out)' "$work/ended" "$exe") 2>"$work/stderr" &
+    intro_pid=$!
+    timeout 20 xdotool search --sync --name '^Zorva Telik$' >/dev/null || fail "no window titled Zorva Telik"
+    sleep 0.5
+    kill -s "$sig" "$(cat "$work/ended.pid")"
+    wait_for_exit 3
+    want="exit $((128 + $(kill -l "$sig")))"
+    [ "$(cat "$work/ended")" = "$want" ] || fail "SIG$sig: $(cat "$work/ended"), not $want"
+    xwininfo -root -tree | grep -q '"Zorva Telik"' && fail "SIG$sig: the window is still there"
+  done
+  ;;
 display_connection_lost)
   # The X connection goes while the intro and its music run: once the server itself ends, once
   # the desktop kills the window's client. Each time the intro ends at once, with the reason,
@@ -185,7 +209,7 @@ no_display_server)
   "$exe" 2>"$work/stderr" &
   intro_pid=$!
   wait_for_exit 20
-  [ "$rc" -eq 0 ] || fail "exit code $rc"
+  [ "$rc" -eq 1 ] || fail "exit code $rc, not 1 for a failed start"
   grep -qx 'hoyt: bi sakatlık var, kolon cd keyim yok' "$work/stderr" || fail "no service message on stderr"
   ;;
 no_sound_output)
@@ -194,7 +218,7 @@ no_sound_output)
   SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=no-such-output "$exe" 2>"$work/stderr" &
   intro_pid=$!
   wait_for_exit 20
-  [ "$rc" -eq 0 ] || fail "exit code $rc"
+  [ "$rc" -eq 1 ] || fail "exit code $rc, not 1 for a failed start"
   grep -qx 'hoyt: bi sakatlık var, kolon cd keyim yok' "$work/stderr" || fail "no service message on stderr"
   ;;
 software_drawing_only)
@@ -207,7 +231,9 @@ software_drawing_only)
   xdotool windowfocus "$box"
   xdotool key Return
   wait_for_exit 10
-  [ "$rc" -eq 0 ] || fail "exit code $rc"
+  [ "$rc" -eq 1 ] || fail "exit code $rc, not 1 for a failed start"
+  # The box is shown, and its words also go to standard error.
+  grep -qx 'hoyt: bi sakatlık var, kolon cd keyim yok' "$work/stderr" || fail "no service message on stderr"
   ;;
 *)
   fail "unknown case $case"

@@ -94,6 +94,10 @@ int key_pressed(int code) {
     record("key_pressed", {code});
     return code >= 0 && code < 256 && standin.key_state[code];
 }
+int ending_signal() {
+    record("ending_signal", {});
+    return standin.ending_signal_value;
+}
 
 int load_sprite(int n, const char* path, int mode) {
     record("load_sprite", {n, path, mode});

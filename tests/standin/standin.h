@@ -45,8 +45,9 @@ struct StandIn {
     bool quad_pass = false;  // begin_quads succeeded; closed by end_quads, begin_drawing, present_frame
     bool drawing = false;    // begin_drawing succeeded; closed by end_drawing, begin_quads, present_frame
 
-    bool keys[256] = {};       // keys held at the next read_keyboard
-    bool key_state[256] = {};  // keys seen at the last read_keyboard
+    bool keys[256] = {};          // keys held at the next read_keyboard
+    bool key_state[256] = {};     // keys seen at the last read_keyboard
+    int ending_signal_value = 0;  // ending_signal's answer
 
     int mouse_pos_x = 0, mouse_pos_y = 0;  // stored mouse position
     int pending_dx = 0, pending_dy = 0;    // motion the next read_mouse adds
