@@ -19,6 +19,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/data_files.h"
 #include "platform/music_feeder.h"
 #include "platform/sound_output.h"
 
@@ -157,9 +158,7 @@ enum MusicRead { MUSIC_READ_OK, MUSIC_READ_FAILED, MUSIC_READ_TOO_LARGE };
 
 // Reads the whole file into a new block followed by MUSIC_LOAD_PADDING zero bytes.
 static MusicRead music_read_file(const char* path, uint8_t** block, size_t* size) {
-    std::string unix_path(path);
-    for (char& c : unix_path)
-        if (c == '\\') c = '/';
+    const std::string unix_path = data_file_path(path);
     const int fd = open(unix_path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return MUSIC_READ_FAILED;
     struct stat st;

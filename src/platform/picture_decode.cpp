@@ -11,6 +11,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/data_files.h"
+
 // ---------------------------------------------------------------------------------------------
 // Files
 // ---------------------------------------------------------------------------------------------
@@ -18,8 +20,7 @@
 bool read_picture_file(const char* path, std::vector<uint8_t>& out) {
     out.clear();
     if (path == nullptr) return false;
-    std::string host_path(path);
-    std::replace(host_path.begin(), host_path.end(), '\\', '/');
+    const std::string host_path = data_file_path(path);
     std::FILE* file = std::fopen(host_path.c_str(), "rb");
     if (file == nullptr) return false;
     // Read in chunks until the end: works for any file, and a directory fails at its first read.

@@ -86,6 +86,7 @@ int __real_init_keyboard();
 int __real_init_sound();
 int __real_init_quads();
 void __real_enable_tiff_decoding();
+const char* __real_data_folders();
 int __real_show_message(const char*, const char*);
 int __real_open_display(int, int, int, const char*);
 int __real_present_frame();
@@ -132,6 +133,14 @@ int __wrap_init_keyboard() { ZT_TRACE_RET(init_keyboard, __real_init_keyboard())
 int __wrap_init_sound() { ZT_TRACE_RET(init_sound, __real_init_sound()) }
 int __wrap_init_quads() { ZT_TRACE_RET(init_quads, __real_init_quads()) }
 void __wrap_enable_tiff_decoding() { ZT_TRACE_VOID(enable_tiff_decoding, __real_enable_tiff_decoding()) }
+// The folders differ between machines, so the line carries no result.
+const char* __wrap_data_folders() {
+    if (tracing()) {
+        begin("data_folders");
+        end();
+    }
+    return __real_data_folders();
+}
 int __wrap_show_message(const char* title, const char* text) {
     ZT_TRACE_RET(show_message, __real_show_message(title, text), arg(title), arg(text))
 }
