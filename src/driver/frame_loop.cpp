@@ -27,7 +27,7 @@ bool frame_turn() {
         glow_draw();
         end_quads();
     }
-    return key_pressed(KEY_ESCAPE) != 0;
+    return key_pressed(KEY_ESCAPE) != 0 || ending_signal() != 0;  // a signal ends it as Escape does
 }
 
 void frame_loop() {

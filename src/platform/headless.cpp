@@ -83,6 +83,8 @@ void headless_enable(const HeadlessConfig& config) {
     music_set_manual(true);
 }
 
+int headless_turns_per_second(int refresh_hz) { return turns_per_second(refresh_hz); }
+
 void headless_set_clock(uint32_t ms) { headless.clock = ms; }
 
 void headless_set_frame_sink(HeadlessFrameSink sink, void* user, long every) {

@@ -36,7 +36,7 @@ const char* USAGE =
     "Relative output paths are taken from the working directory.\n"
     "  --frames N        end the run at turn N's exit test (default 600)\n"
     "  --seed S          seed of the random source (default 1)\n"
-    "  --refresh HZ      simulated refresh rate (default 60)\n"
+    "  --refresh HZ      simulated refresh rate (default 60); above 60 the turns stay at 60 a second\n"
     "  --clock-start MS  clock reading during start-up (default 0)\n"
     "  --input FILE      input script: \"TURN EVENT ARGS\" a line\n"
     "  --trace FILE      JSON Lines trace of every platform call\n"
@@ -49,7 +49,7 @@ const char* USAGE =
 struct Options {
     long frames = 600;         // turn whose exit test ends the run
     uint32_t seed = 1;         // random seed
-    long refresh = 60;         // turns per simulated second
+    long refresh = 60;         // simulated refreshes a second
     uint32_t clock_start = 0;  // elapsed_ms during start-up
     std::string input, trace, png, wav, video;
     long png_every = 1;  // frame interval of the PNG files
@@ -61,6 +61,7 @@ struct Recording {
     std::vector<InputEvent> events;  // input script, sorted by turn
     std::string png_dir;             // where frames go (a temporary one for --video alone)
     bool png_dir_temporary = false;  // png_dir was made for the video and goes with it
+    long turn_rate = 60;             // turns a simulated second, as a display of that refresh gives
 };
 
 Recording rec;
@@ -194,12 +195,12 @@ void apply(const InputEvent& e) {
 
 // The clock during turn k: clock-start + floor((k - 1) * 1000 / HZ), wrapping at 2^32.
 uint32_t clock_at(long turn) {
-    uint64_t ms = static_cast<uint64_t>(turn - 1) * 1000 / static_cast<uint64_t>(rec.options.refresh);
+    uint64_t ms = static_cast<uint64_t>(turn - 1) * 1000 / static_cast<uint64_t>(rec.turn_rate);
     return rec.options.clock_start + static_cast<uint32_t>(ms);
 }
 
 int make_video() {
-    std::string rate = std::to_string(rec.options.refresh) + "/" + std::to_string(rec.options.png_every);
+    std::string rate = std::to_string(rec.turn_rate) + "/" + std::to_string(rec.options.png_every);
     std::string frames = rec.png_dir + "/frame-%05d.png";
     // Every path goes through the file protocol, so that no name is read as an option ("-x") or
     // as another protocol ("http:...").
@@ -223,6 +224,7 @@ int make_video() {
 
 int main(int argc, char** argv) {
     rec.options = parse(argc, argv);
+    rec.turn_rate = headless_turns_per_second(static_cast<int>(rec.options.refresh));
     const Options& o = rec.options;
     prepare(o);
     std::string wav_path = o.wav;
@@ -252,7 +254,7 @@ int main(int argc, char** argv) {
     trace.phase = "start";
     trace.turn = 0;
     std::vector<int16_t> sound;
-    long carried = 0;  // remainder of SOUND_RATE / HZ frames carried between turns
+    long carried = 0;  // remainder of SOUND_RATE / turn rate frames carried between turns
     size_t next_event = 0;
     if (start_intro()) {
         trace.phase = "loop";
@@ -268,8 +270,8 @@ int main(int argc, char** argv) {
             bool done = frame_turn();
             // The sound heard while this turn's frame waited for its refresh.
             carried += SOUND_RATE;
-            int frames = static_cast<int>(carried / o.refresh);
-            carried %= o.refresh;
+            int frames = static_cast<int>(carried / rec.turn_rate);
+            carried %= rec.turn_rate;
             sound.resize(static_cast<size_t>(frames) * 2);
             headless_advance_audio(frames, sound.data());
             wav_write(wav, sound.data(), frames);

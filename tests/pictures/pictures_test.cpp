@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_read.h"
 #include "platform/picture_decode.h"
 
 namespace {
@@ -34,7 +35,9 @@ std::string fonts_dir() {
 Picture load_keyed(const std::string& name) {
     std::vector<uint8_t> bytes;
     Picture picture;
-    EXPECT_TRUE(read_picture_file((fonts_dir() + "\\" + name).c_str(), bytes)) << name;
+    EXPECT_EQ(read_whole_file((fonts_dir() + "\\" + name).c_str(), PICTURE_FILE_LIMIT, 0, bytes),
+              FILE_READ_OK)
+        << name;
     EXPECT_TRUE(decode_picture(bytes.data(), bytes.size(), true, MAX_SIDE, picture)) << name;
     apply_colour_key(picture);
     return picture;

@@ -137,6 +137,33 @@ TEST(Recorder, MountainFirstCrossesAfterThirtySeconds) {
     }
 }
 
+// A faster simulated display keeps 60 turns a simulated second, as the live intro does; a slower
+// one gives one turn a refresh. Turn 61 (or 51 at 50 Hz) reads one second, and each turn's sound
+// is a turn's share of 44,100 frames.
+TEST(Recorder, SimulatedRefreshAboveSixtyKeepsSixtyTurnsASecond) {
+    const struct {
+        const char* hz;
+        int second_turn;  // the first turn whose clock reads 1000 ms
+        long wav_frames;  // 61 turns of sound
+    } cases[] = {{"144", 61, 61 * 735}, {"60", 61, 61 * 735}, {"50", 51, 61 * 882}};
+    for (const auto& c : cases) {
+        std::string dir = scratch("refresh");
+        ASSERT_EQ(record(std::string("--frames 61 --refresh ") + c.hz + " --wav " + dir + "/s.wav --trace " +
+                             dir + "/t.jsonl",
+                         nullptr, dir),
+                  0);
+        std::string second;
+        for (const auto& l : calls(lines(slurp(dir + "/t.jsonl")), "elapsed_ms"))
+            if (l.find("\"ret\":1000}") != std::string::npos) {
+                second = l;
+                break;
+            }
+        EXPECT_NE(second.find("\"turn\":" + std::to_string(c.second_turn) + ","), std::string::npos)
+            << c.hz << " Hz: " << second;
+        EXPECT_EQ(static_cast<long>(slurp(dir + "/s.wav").size()), 44 + c.wav_frames * 4) << c.hz << " Hz";
+    }
+}
+
 TEST(Recorder, RefusesBadOptionsAndScriptsBeforeRunning) {
     std::string dir = scratch("bad");
     std::ofstream(dir + "/bad.txt") << "1 motion 1 1\n5 jump 3\n";
