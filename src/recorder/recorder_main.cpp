@@ -58,7 +58,7 @@ struct Options {
 // The recorder's run: what the callbacks need.
 struct Recording {
     Options options;                 // the command line
-    std::vector<InputEvent> events;  // input script, sorted by turn
+    std::vector<InputEvent> events;  // input script, in turn order
     std::string png_dir;             // where frames go (a temporary one for --video alone)
     bool png_dir_temporary = false;  // png_dir was made for the video and goes with it
     long turn_rate = 60;             // turns a simulated second, as a display of that refresh gives
@@ -146,8 +146,6 @@ void prepare(const Options& o) {
         text << in.rdbuf();
         std::string error;
         if (!parse_input_script(text.str(), rec.events, error)) fail(o.input + ": " + error);
-        std::stable_sort(rec.events.begin(), rec.events.end(),
-                         [](const InputEvent& a, const InputEvent& b) { return a.turn < b.turn; });
     }
     rec.png_dir = o.png;
     if (rec.png_dir.empty() && !o.video.empty()) {
