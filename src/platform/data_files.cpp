@@ -16,9 +16,11 @@
 
 namespace {
 
-bool is_regular_file(const std::string& path) {
+// Whether the name exists at all. What it names is for the reader to judge, so a FIFO or a
+// folder in the working directory's fonts/ is refused there rather than passed over.
+bool name_exists(const std::string& path) {
     struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return lstat(path.c_str(), &st) == 0;
 }
 
 std::string working_directory() {
@@ -67,7 +69,7 @@ std::string data_lookup_path(DataLookup& lookup, const char* path) {
     if (lookup.chosen >= 0) return under(lookup.roots[static_cast<size_t>(lookup.chosen)], host);
     for (size_t i = 0; i < lookup.roots.size(); ++i) {
         std::string candidate = under(lookup.roots[i], host);
-        if (!is_regular_file(candidate)) continue;
+        if (!name_exists(candidate)) continue;
         lookup.chosen = static_cast<int>(i);
         return candidate;
     }

@@ -18,9 +18,9 @@ struct DataLookup {
 };
 
 // The host path of a data path: "\" and "/" both become "/". Until a root is chosen, a relative
-// path is looked for under each root in turn, and the first where it names a regular file becomes
-// the chosen root; from then on every relative path goes under that root, so the files of one
-// run all come from one folder. Absolute paths, and relative ones found under no root before
+// path is looked for under each root in turn, and the first where the name exists (as anything:
+// the reader judges it) becomes the chosen root; from then on every relative path goes under that root, so
+// the files of one run all come from one folder. Absolute paths, and relative ones found under no root before
 // any is chosen, stay as they are (relative to the working directory).
 std::string data_lookup_path(DataLookup& lookup, const char* path);
 

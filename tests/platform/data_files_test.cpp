@@ -53,7 +53,7 @@ class DataPath : public ::testing::Test {
     DataLookup lookup;
 };
 
-TEST_F(DataPath, TheFirstFolderHoldingAFileServesTheWholeRun) {
+TEST_F(DataPath, TheFirstFolderHoldingTheFirstFileServesTheWholeRun) {
     struct Case {
         const char* name;
         std::vector<const char*> cwd, exe, installed;  // the files each fonts/ holds
@@ -65,7 +65,8 @@ TEST_F(DataPath, TheFirstFolderHoldingAFileServesTheWholeRun) {
         {"installed", {}, {}, {"x.xm", "a.tif"}, "installed"},
         // A fonts/ of someone else's files in the working directory is passed over.
         {"unrelated fonts/", {"sans.ttf"}, {}, {"x.xm"}, "installed"},
-        {"a directory is not the file", {}, {}, {"x.xm"}, "installed", true},
+        // Any entry of that name claims its folder; the reader then refuses what is no file.
+        {"a directory of that name", {}, {}, {"x.xm"}, "exe", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
