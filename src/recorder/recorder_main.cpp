@@ -31,7 +31,9 @@ namespace {
 
 const char* USAGE =
     "Usage: zorva-telik-record [options]\n"
-    "Runs the intro headless and deterministically; run it from the folder that holds fonts/.\n"
+    "Runs the intro headless and deterministically. Its pictures and module come from the first\n"
+    "fonts/ found in the working directory, beside the executable or in the installed data folder.\n"
+    "Relative output paths are taken from the working directory.\n"
     "  --frames N        end the run at turn N's exit test (default 600)\n"
     "  --seed S          seed of the random source (default 1)\n"
     "  --refresh HZ      simulated refresh rate (default 60); above 60 the turns stay at 60 a second\n"

@@ -69,6 +69,10 @@ int init_quads() {
     return standin.init_result[4];
 }
 void enable_tiff_decoding() { record("enable_tiff_decoding"); }
+const char* data_folders() {
+    record("data_folders");
+    return "/work\n/opt/zt";
+}
 int show_message(const char* title, const char* text) {
     record("show_message", {title, text});
     return 1;
