@@ -73,7 +73,12 @@ bool parse_input_script(const std::string& text, std::vector<InputEvent>& events
         if (first == std::string::npos || line[first] == '#') continue;
         InputEvent ev{};
         std::string why;
-        if (!parse_line(line, ev, why)) {
+        // Events are applied in the order they are written: a turn earlier than one above it
+        // would silently move before lines written ahead of it.
+        if (parse_line(line, ev, why) && !events.empty() && ev.turn < events.back().turn)
+            why = "turn " + std::to_string(ev.turn) + " comes after turn " +
+                  std::to_string(events.back().turn) + ": lines must be in turn order";
+        if (!why.empty()) {
             error = "line " + std::to_string(number) + ": " + why + ": " + line;
             return false;
         }

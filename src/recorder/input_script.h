@@ -17,5 +17,7 @@ struct InputEvent {
     int b;     // second argument (see the kind)
 };
 
-// Parses a whole script. On a malformed line returns false with error naming the line.
+// Parses a whole script, whose lines must be in turn order (several lines may share a turn). On a
+// malformed line, or one whose turn is earlier than the line before, returns false with error
+// naming the line (counted from 1, comments and blank lines included).
 bool parse_input_script(const std::string& text, std::vector<InputEvent>& events, std::string& error);

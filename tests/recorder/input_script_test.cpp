@@ -1,4 +1,5 @@
-// The recorder's input script: every event form, comments, and malformed lines named by number.
+// The recorder's input script: every event form, comments, and malformed or out-of-order lines
+// named by their number in the file.
 #include "recorder/input_script.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +30,27 @@ TEST(InputScript, NamesTheMalformedLine) {
     for (const char* line : bad) {
         std::vector<InputEvent> events;
         std::string error;
-        EXPECT_FALSE(parse_input_script(std::string("1 wheel 1\n") + line + "\n", events, error)) << line;
-        EXPECT_EQ(error.rfind("line 2: ", 0), 0u) << error;
+        // Comments and blank lines count: the bad line is the file's fourth.
+        EXPECT_FALSE(
+            parse_input_script(std::string("# turn one\n1 wheel 1\n\n") + line + "\n", events, error))
+            << line;
+        EXPECT_EQ(error.rfind("line 4: ", 0), 0u) << error;
+    }
+}
+
+TEST(InputScript, LinesMustBeInTurnOrder) {
+    struct Case {
+        const char* script;
+        const char* error;  // the start of the error, empty when the script is accepted
+    } cases[] = {
+        {"2 wheel 1\n2 wheel -1\n3 key 1 down\n", ""},  // a turn may have several lines
+        {"5 wheel 1\n# back in time\n4 wheel 1\n", "line 3: turn 4 comes after turn 5"},
+        {"1 wheel 1\n7 key 1 down\n\n6 key 1 up\n", "line 4: turn 6 comes after turn 7"},
+    };
+    for (const Case& c : cases) {
+        std::vector<InputEvent> events;
+        std::string error;
+        EXPECT_EQ(parse_input_script(c.script, events, error), *c.error == '\0') << c.script;
+        EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
     }
 }

@@ -2,12 +2,15 @@
 // crossing, and the options and scripts it refuses.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,28 +19,32 @@ namespace {
 
 const std::string RECORDER = ZT_RECORDER_PATH;
 
-// Removes the folders scratch made once every test has run.
-struct ScratchFolders : ::testing::Environment {
-    std::vector<std::string> made;
-    void TearDown() override {
-        for (const auto& dir : made) std::filesystem::remove_all(dir);
-    }
-};
-ScratchFolders* scratch_folders =
-    static_cast<ScratchFolders*>(::testing::AddGlobalTestEnvironment(new ScratchFolders));
-
-// A fresh folder of this process for one test's files.
+// A fresh folder for one test's files, in the build tree's scratch folder (emptied by the tests'
+// fixture, so that nothing stays behind when a test is killed).
 std::string scratch(const std::string& name) {
-    std::string dir = std::string(::testing::TempDir()) + "zt-recorder-" + name + "-XXXXXX";
-    if (!mkdtemp(dir.data())) ADD_FAILURE() << "no temporary folder";
-    scratch_folders->made.push_back(dir);
+    std::filesystem::create_directories(ZT_RECORDER_SCRATCH);
+    std::string dir = std::string(ZT_RECORDER_SCRATCH) + "/" + name + "-XXXXXX";
+    if (!mkdtemp(dir.data())) ADD_FAILURE() << "no scratch folder in " << ZT_RECORDER_SCRATCH;
     return dir;
 }
 
-// Runs the recorder from the repository root; returns its exit code, stderr into err.
-int record(const std::string& args, std::string* err = nullptr, const std::string& dir = "/tmp") {
+// What one run may write and how long it may take: a recorder that no longer ends stops at
+// the first file past the size, or at the time limit.
+constexpr rlim_t RUN_FILE_LIMIT = 64 << 20;  // bytes, each file
+constexpr int RUN_SECONDS = 60;
+
+// Runs the recorder from the repository root with the environment assignments env; returns its
+// exit code, stderr into err.
+int record(const std::string& args, std::string* err, const std::string& dir, const std::string& env = "") {
     std::string err_file = dir + "/stderr.txt";
-    int status = std::system((RECORDER + " " + args + " 2>'" + err_file + "'").c_str());
+    rlimit cap{RUN_FILE_LIMIT, RUN_FILE_LIMIT};
+    rlimit before{};
+    getrlimit(RLIMIT_FSIZE, &before);
+    setrlimit(RLIMIT_FSIZE, &cap);  // the recorder inherits it
+    int status = std::system((env + " timeout -k 5 " + std::to_string(RUN_SECONDS) + " " + RECORDER + " " +
+                              args + " 2>'" + err_file + "'")
+                                 .c_str());
+    setrlimit(RLIMIT_FSIZE, &before);
     if (err) {
         std::ifstream in(err_file);
         std::stringstream s;
@@ -69,6 +76,12 @@ std::vector<std::string> calls(const std::vector<std::string>& trace, const std:
     return out;
 }
 
+// The arguments of a trace line, as the text between its brackets.
+std::string args_of(const std::string& line) {
+    const size_t from = line.find("\"args\":[") + 8;
+    return line.substr(from, line.find(']', from) - from);
+}
+
 }  // namespace
 
 TEST(Recorder, SameOptionsGiveIdenticalFiles) {
@@ -91,6 +104,23 @@ TEST(Recorder, SameOptionsGiveIdenticalFiles) {
     EXPECT_NE(slurp(a + "/t.jsonl").find("\"op\":\"load_sprite\",\"args\":[0,\"fonts\\\\a.tif\",4]"),
               std::string::npos);
     EXPECT_EQ(calls(trace, "present_frame").size(), 90u);
+
+    // The clouds' start: five draws for each of the 31 clouds, each with its range.
+    std::vector<std::string> start_draws;
+    for (const auto& l : calls(trace, "random_int"))
+        if (l.rfind("{\"phase\":\"start\"", 0) == 0) start_draws.push_back(args_of(l));
+    ASSERT_EQ(start_draws.size(), 155u);
+    for (size_t i = 0; i < start_draws.size(); ++i)
+        EXPECT_EQ(start_draws[i], (std::vector<std::string>{"450", "250", "10", "150", "100"}[i % 5])) << i;
+
+    // A traced float reads back as the very float the program passed: the pointer's tilt.
+    const auto tilts = calls(trace, "rotate_quad");
+    ASSERT_GE(tilts.size(), 2u);
+    for (int turn : {1, 2}) {
+        const std::string a = args_of(tilts[turn - 1]);
+        const float phase = turn == 1 ? 180.0f : 180.0f + 0.1f;
+        EXPECT_EQ(std::strtof(a.c_str() + a.find(',') + 1, nullptr), std::sin(phase) * 2.0f) << a;
+    }
     EXPECT_EQ(trace.back().rfind("{\"phase\":\"end\",\"turn\":90,", 0), 0u) << trace.back();
 }
 
@@ -132,6 +162,9 @@ TEST(Recorder, MountainFirstCrossesAfterThirtySeconds) {
         for (const auto& l : mountain)
             if (l.find("\"args\":[127,") != std::string::npos) drawn.push_back(l);
         ASSERT_EQ(drawn.size(), 4u) << start;
+        std::set<std::string> colours;  // whole 24-bit colours: the night blue and the white flash
+        for (const auto& l : calls(lines(slurp(dir + "/t.jsonl")), "clear_frame")) colours.insert(args_of(l));
+        EXPECT_EQ(colours, (std::set<std::string>{"3281920", "16777215"})) << start;
         EXPECT_NE(drawn[0].find("\"turn\":1802,"), std::string::npos) << drawn[0];
         EXPECT_NE(drawn[0].find("\"args\":[127,800,536,255]"), std::string::npos) << drawn[0];
     }
@@ -183,5 +216,64 @@ TEST(Recorder, RefusesBadOptionsAndScriptsBeforeRunning) {
         std::string err;
         EXPECT_EQ(record(c.args, &err, dir), 2) << c.args;
         EXPECT_NE(err.find(c.message), std::string::npos) << c.args << ": " << err;
+    }
+}
+
+TEST(Recorder, AFrameTheDisplayCannotGiveBackFailsTheRun) {
+    std::string dir = scratch("unread");
+    std::string err;
+    // ASan checks that its runtime is loaded first; the preloaded library would come before it.
+    const std::string env = std::string("LD_PRELOAD=") + ZT_READ_BACK_FAILS +
+                            " ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0";
+    EXPECT_EQ(record("--frames 30 --png " + dir + " --trace " + dir + "/t.jsonl", &err, dir, env), 2);
+    EXPECT_NE(err.find("frame 1 could not be read back"), std::string::npos) << err;
+    EXPECT_FALSE(std::filesystem::exists(dir + "/frame-00001.png"));
+    EXPECT_EQ(calls(lines(slurp(dir + "/t.jsonl")), "present_frame").size(), 1u) << "the run stops there";
+}
+
+// A copy of the recorder in a folder of its own, started from another folder: the data is found
+// beside the executable or above it, relative output paths land in the starting folder, and with
+// no data anywhere the message names every folder looked in.
+TEST(Recorder, FindsItsDataFromAnyFolderAndWritesWhereItIsStarted) {
+    namespace fs = std::filesystem;
+    const fs::path fonts = fs::path(ZT_SOURCE_FONTS);
+    struct Case {
+        const char* name;
+        const char* exe_folder;    // where the copy of the recorder goes, under the scratch folder
+        const char* fonts_folder;  // where fonts/ goes, or nullptr for nowhere
+    } cases[] = {
+        {"build-tree", "tree/build", "tree"},
+        {"beside", "bin", "bin"},
+        {"nowhere", "bin", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path top = scratch(c.name);
+        fs::create_directories(top / c.exe_folder);
+        fs::create_directories(top / "start");
+        const fs::path copy = top / c.exe_folder / "zorva-telik-record";
+        fs::copy_file(RECORDER, copy);
+        if (c.fonts_folder) fs::create_directory_symlink(fonts, top / c.fonts_folder / "fonts");
+        const std::string command = "cd '" + (top / "start").string() + "' && timeout -k 5 " +
+                                    std::to_string(RUN_SECONDS) + " '" + copy.string() +
+                                    "' --frames 2 --png out --trace t.jsonl 2>err.txt";
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+        EXPECT_TRUE(fs::exists(top / "start" / "out" / "frame-00002.png"));
+        const auto trace = lines(slurp((top / "start" / "t.jsonl").string()));
+        const std::string err = slurp((top / "start" / "err.txt").string());
+        if (c.fonts_folder) {
+            for (const char* op : {"load_music", "load_sprite", "load_image"})
+                for (const auto& l : calls(trace, op))
+                    EXPECT_NE(l.find("\"ret\":1}"), std::string::npos) << l;
+            EXPECT_TRUE(calls(trace, "show_message").empty()) << err;
+        } else if (fs::exists(fs::path(ZT_INSTALLED_DATA) / "fonts")) {
+            // This machine has the intro installed: the data is found there, correctly.
+        } else {
+            EXPECT_NE(err.find("lan!: müzik nerde?!"), std::string::npos) << err;
+            for (const fs::path& folder : {top / "start", top / "bin", top, fs::path(ZT_INSTALLED_DATA)})
+                EXPECT_NE(err.find("\n" + folder.string() + "\n"), std::string::npos)
+                    << folder << " in " << err;
+        }
     }
 }
