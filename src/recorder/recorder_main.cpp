@@ -31,7 +31,9 @@ namespace {
 
 const char* USAGE =
     "Usage: zorva-telik-record [options]\n"
-    "Runs the intro headless and deterministically; run it from the folder that holds fonts/.\n"
+    "Runs the intro headless and deterministically. Its pictures and module come from the first\n"
+    "fonts/ found in the working directory, beside the executable or in the installed data folder.\n"
+    "Relative output paths are taken from the working directory.\n"
     "  --frames N        end the run at turn N's exit test (default 600)\n"
     "  --seed S          seed of the random source (default 1)\n"
     "  --refresh HZ      simulated refresh rate (default 60); above 60 the turns stay at 60 a second\n"
@@ -59,6 +61,7 @@ struct Recording {
     std::vector<InputEvent> events;  // input script, in turn order
     std::string png_dir;             // where frames go (a temporary one for --video alone)
     bool png_dir_temporary = false;  // png_dir was made for the video and goes with it
+    long unread_frame = 0;           // the first kept frame the display could not give back, 0: none
     long turn_rate = 60;             // turns a simulated second, as a display of that refresh gives
 };
 
@@ -167,7 +170,12 @@ void prepare(const Options& o) {
     }
 }
 
-void on_present(const uint32_t* xrgb, long number, void*) { png_writers_queue(xrgb, number); }
+void on_present(const uint32_t* xrgb, long number, void*) {
+    if (xrgb)
+        png_writers_queue(xrgb, number);
+    else if (!rec.unread_frame)
+        rec.unread_frame = number;
+}
 
 void apply(const InputEvent& e) {
     switch (e.kind) {
@@ -271,7 +279,7 @@ int main(int argc, char** argv) {
             sound.resize(static_cast<size_t>(frames) * 2);
             headless_advance_audio(frames, sound.data());
             wav_write(wav, sound.data(), frames);
-            if (done) break;
+            if (done || rec.unread_frame) break;  // a frame is missing: the run has failed
         }
     }
     trace.phase = "end";
@@ -282,6 +290,14 @@ int main(int argc, char** argv) {
     if (trace.out) ok = std::fclose(trace.out) == 0 && ok;
     if (wav.file) ok = wav_close(wav) && ok;
     if (!ok) fail("writing an output file failed (disk full?)");
+    if (intro.display_lost) {
+        if (rec.png_dir_temporary) std::filesystem::remove_all(rec.png_dir);
+        fail("the display was lost and could not be restored");
+    }
+    if (rec.unread_frame) {
+        if (rec.png_dir_temporary) std::filesystem::remove_all(rec.png_dir);
+        fail("frame " + std::to_string(rec.unread_frame) + " could not be read back from the display");
+    }
     const bool video_failed = !o.video.empty() && make_video() != 0;
     if (rec.png_dir_temporary) std::filesystem::remove_all(rec.png_dir);
     if (video_failed) fail("ffmpeg could not make the video \"" + o.video + "\"");
