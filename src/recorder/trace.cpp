@@ -2,6 +2,7 @@
 // the driver, effects and soundtrack reach these wrappers, which log and forward them.
 #include "recorder/trace.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "platform/platform.h"
@@ -14,6 +15,15 @@ namespace {
 bool tracing() { return trace.out != nullptr && trace.phase[0] != '\0'; }
 
 bool first_arg = true;  // no comma before the next argument
+
+std::vector<std::string> missing_files;  // what load_sprite, load_image and load_music could not load
+
+int note_load(int loaded, const char* path) {
+    const std::string name = path ? path : "";
+    if (!loaded && std::find(missing_files.begin(), missing_files.end(), name) == missing_files.end())
+        missing_files.push_back(name);
+    return loaded;
+}
 
 void begin(const char* op) {
     std::fprintf(trace.out, "{\"phase\":\"%s\",\"turn\":%d,\"op\":\"%s\",\"args\":[", trace.phase, trace.turn,
@@ -61,6 +71,8 @@ void end() { std::fputs("]}\n", trace.out); }
 void end(long long ret) { std::fprintf(trace.out, "],\"ret\":%lld}\n", ret); }
 
 }  // namespace
+
+const std::vector<std::string>& trace_missing_files() { return missing_files; }
 
 // Each wrapper: log name and arguments, forward to the real operation, log the result.
 #define ZT_TRACE_RET(name, call, ...) \
@@ -146,7 +158,8 @@ void __wrap_clear_frame(uint32_t colour) {
 int __wrap_read_keyboard() { ZT_TRACE_RET(read_keyboard, __real_read_keyboard()) }
 int __wrap_key_pressed(int code) { ZT_TRACE_RET(key_pressed, __real_key_pressed(code), arg(code)) }
 int __wrap_load_sprite(int n, const char* path, int mode) {
-    ZT_TRACE_RET(load_sprite, __real_load_sprite(n, path, mode), arg(n), arg(path), arg(mode))
+    ZT_TRACE_RET(load_sprite, note_load(__real_load_sprite(n, path, mode), path), arg(n), arg(path),
+                 arg(mode))
 }
 int __wrap_create_quad(int q, int s) { ZT_TRACE_RET(create_quad, __real_create_quad(q, s), arg(q), arg(s)) }
 void __wrap_set_quad_filtering(int mode) {
@@ -166,7 +179,7 @@ void __wrap_draw_quad(int q, int x, int y, int t) {
     ZT_TRACE_VOID(draw_quad, __real_draw_quad(q, x, y, t), arg(q), arg(x), arg(y), arg(t))
 }
 int __wrap_load_image(int n, const char* path) {
-    ZT_TRACE_RET(load_image, __real_load_image(n, path), arg(n), arg(path))
+    ZT_TRACE_RET(load_image, note_load(__real_load_image(n, path), path), arg(n), arg(path))
 }
 int __wrap_begin_drawing(int target) {
     ZT_TRACE_RET(begin_drawing, __real_begin_drawing(target),
@@ -194,7 +207,7 @@ void __wrap_close_display() { ZT_TRACE_VOID(close_display, __real_close_display(
 void __wrap_free_quads() { ZT_TRACE_VOID(free_quads, __real_free_quads()) }
 void __wrap_free_images() { ZT_TRACE_VOID(free_images, __real_free_images()) }
 int __wrap_load_music(int n, const char* path) {
-    ZT_TRACE_RET(load_music, __real_load_music(n, path), arg(n), arg(path))
+    ZT_TRACE_RET(load_music, note_load(__real_load_music(n, path), path), arg(n), arg(path))
 }
 int __wrap_play_music(int n) { ZT_TRACE_RET(play_music, __real_play_music(n), arg(n)) }
 int __wrap_music_pattern(int n) { ZT_TRACE_RET(music_pattern, __real_music_pattern(n), arg(n)) }
