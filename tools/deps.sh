@@ -4,7 +4,7 @@
 set -euo pipefail
 
 run_packages=(build-essential cmake pkg-config libsdl2-dev libtiff-dev libmodplug-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libfreetype-dev fonts-dejavu-core libpng-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libfreetype-dev fonts-cherrybomb libpng-dev
   zlib1g-dev libdeflate-dev libegl-mesa0 libgl1-mesa-dri)
 test_packages=(xvfb xauth xdotool x11-utils xfonts-base imagemagick libopenmpt-dev libxmp-dev sox clang
   libclang-rt-14-dev ffmpeg clang-format)

@@ -1,10 +1,10 @@
 // The frame loop: one turn shows the previous frame and draws the next, layer by layer.
 #include "driver/intro.h"
-#include "driver/intro_types.h"
 #include "effects/clouds.h"
 #include "effects/pointer.h"
 #include "effects/scroller.h"
 #include "platform/platform.h"
+#include "scene.h"
 #include "soundtrack/soundtrack.h"
 
 bool frame_turn() {
@@ -27,7 +27,7 @@ bool frame_turn() {
         glow_draw();
         end_quads();
     }
-    return key_pressed(KEY_ESCAPE) != 0;
+    return key_pressed(KEY_ESCAPE) != 0 || ending_signal() != 0;  // a signal ends it as Escape does
 }
 
 void frame_loop() {

@@ -2,6 +2,7 @@
 #include <climits>
 #include <vector>
 
+#include "platform/file_read.h"
 #include "platform/picture_decode.h"
 #include "platform/platform.h"
 #include "platform/platform_internal.h"
@@ -58,6 +59,12 @@ bool prepare(Image& image, int w, int h) {
 
 }  // namespace
 
+int64_t images_held_bytes() {
+    int64_t bytes = 0;
+    for (const Image& image : image_store.images) bytes += static_cast<int64_t>(image.picture.rgba.size());
+    return bytes;
+}
+
 void drawing_close() { image_store.drawing = false; }
 
 void images_drop_textures() {
@@ -79,8 +86,9 @@ int load_image(int n, const char* path) {
     image = Image();
     std::vector<uint8_t> data;
     const int max_side = display.renderer ? display.max_texture_side : IMAGE_MAX_SIDE_NO_DISPLAY;
-    if (!path || !read_picture_file(path, data) ||
-        !decode_picture(data.data(), data.size(), tiff_decoding_enabled(), max_side, image.picture) ||
+    if (read_whole_file(path, PICTURE_FILE_LIMIT, 0, data) != FILE_READ_OK ||
+        !decode_picture(data.data(), data.size(), tiff_decoding_enabled(), max_side, image.picture,
+                        pictures_budget_left()) ||
         image.picture.width < 1 || image.picture.height < 1) {
         image = Image();
         return 0;

@@ -5,7 +5,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <sstream>
 
 namespace {
@@ -98,23 +97,24 @@ bool parse_line(const std::vector<std::string>& w, InputEvent& ev, std::string& 
     return true;
 }
 
-// The motion and wheel of one turn so far, in 64 bits so that adding one more cannot overflow.
+// The motion and wheel of the current turn so far, in 64 bits so that one more cannot overflow.
 struct TurnSums {
+    int turn = 0;            // the turn summed
     long long x = 0, y = 0;  // pixels
     long long wheel = 0;     // notches
 };
 
-// Adds an event to its turn's sums; false with a reason when a sum leaves its range.
-bool add_to_turn(std::map<int, TurnSums>& turns, const InputEvent& ev, std::string& why) {
-    if (ev.kind != INPUT_MOTION && ev.kind != INPUT_WHEEL) return true;
-    TurnSums& s = turns[ev.turn];
+// Adds an event to its turn's sums; false with a reason when a sum leaves its range. The lines
+// come in turn order, so a new turn starts from nothing.
+bool add_to_turn(TurnSums& s, const InputEvent& ev, std::string& why) {
+    if (ev.turn != s.turn) s = TurnSums{ev.turn};
     if (ev.kind == INPUT_MOTION) {
         s.x += ev.a;
         s.y += ev.b;
         if (std::llabs(s.x) > INPUT_MAX_MOTION || std::llabs(s.y) > INPUT_MAX_MOTION)
             return why = "the motion of turn " + std::to_string(ev.turn) + " adds up past 100000 pixels",
                    false;
-    } else {
+    } else if (ev.kind == INPUT_WHEEL) {
         s.wheel += ev.a;
         if (std::llabs(s.wheel) > INPUT_MAX_WHEEL)
             return why = "the wheel of turn " + std::to_string(ev.turn) + " adds up past 1000 notches", false;
@@ -139,7 +139,7 @@ bool read_line(std::streambuf& in, std::string& line, bool& too_long) {
 }  // namespace
 
 bool parse_input_script(std::istream& in, std::vector<InputEvent>& events, std::string& error) {
-    std::map<int, TurnSums> turns;
+    TurnSums turn;
     std::string line;
     bool too_long = false;
     std::streambuf* buffer = in.rdbuf();
@@ -153,7 +153,12 @@ bool parse_input_script(std::istream& in, std::vector<InputEvent>& events, std::
         if (first == std::string::npos || line[first] == '#') continue;
         InputEvent ev{};
         std::string why;
-        if (!parse_line(words_of(line), ev, why) || !add_to_turn(turns, ev, why)) {
+        // Events are applied in the order they are written: a turn earlier than one above it
+        // would silently move before lines written ahead of it.
+        if (parse_line(words_of(line), ev, why) && !events.empty() && ev.turn < events.back().turn)
+            why = "turn " + std::to_string(ev.turn) + " comes after turn " +
+                  std::to_string(events.back().turn) + ": lines must be in turn order";
+        if (!why.empty() || !add_to_turn(turn, ev, why)) {
             error = where + why + ": " + excerpt(line);
             return false;
         }

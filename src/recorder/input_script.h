@@ -22,8 +22,10 @@ struct InputEvent {
     int b;     // second argument (see the kind)
 };
 
-// Parses a whole script, reading one bounded line at a time. On a malformed line returns false
-// with error naming the line by number and quoting a short, escaped excerpt of it. The motion
-// and the wheel events of one turn must also add up to no more than one event may carry.
+// Parses a whole script, reading one bounded line at a time; its lines must be in turn order
+// (several lines may share a turn), and the motion and the wheel of one turn must add up to no
+// more than one event may carry. On a malformed line, one whose turn is earlier than the line
+// before, or one that takes a sum past its range, returns false with error naming the line
+// (counted from 1, comments and blank lines included) and quoting a short, escaped excerpt.
 bool parse_input_script(std::istream& in, std::vector<InputEvent>& events, std::string& error);
 bool parse_input_script(const std::string& text, std::vector<InputEvent>& events, std::string& error);

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/platform.h"
+
 namespace {
 
 void put_be32(std::vector<uint8_t>& out, uint32_t v) {
@@ -77,7 +79,7 @@ void put16(unsigned char* p, uint16_t v) {
     p[1] = static_cast<unsigned char>(v >> 8);
 }
 
-constexpr int WAV_RATE = 44100;
+constexpr int WAV_RATE = SOUND_RATE;
 
 // The 44-byte RIFF header of a 44,100 Hz 16-bit stereo file holding frames frames (at most
 // WAV_MAX_FRAMES).

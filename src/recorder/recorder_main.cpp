@@ -26,6 +26,7 @@
 #include "recorder/media_files.h"
 #include "recorder/png_writers.h"
 #include "recorder/trace.h"
+#include "scene.h"
 
 extern char** environ;
 
@@ -36,7 +37,7 @@ const char* USAGE =
     "Runs the intro headless and deterministically; run it from the folder that holds fonts/.\n"
     "  --frames N        end the run at turn N's exit test (default 600)\n"
     "  --seed S          seed of the random source (default 1)\n"
-    "  --refresh HZ      simulated refresh rate (default 60)\n"
+    "  --refresh HZ      simulated refresh rate (default 60); above 60 the turns stay at 60 a second\n"
     "  --clock-start MS  clock reading during start-up (default 0)\n"
     "  --input FILE      input script: \"TURN EVENT ARGS\" a line\n"
     "  --trace FILE      JSON Lines trace of every platform call\n"
@@ -49,7 +50,7 @@ const char* USAGE =
 struct Options {
     long frames = 600;         // turn whose exit test ends the run
     uint32_t seed = 1;         // random seed
-    long refresh = 60;         // turns per simulated second
+    long refresh = 60;         // simulated refreshes a second
     uint32_t clock_start = 0;  // elapsed_ms during start-up
     std::string input, trace, png, wav, video;
     long png_every = 1;  // frame interval of the PNG files
@@ -58,10 +59,11 @@ struct Options {
 // The recorder's run: what the callbacks need.
 struct Recording {
     Options options;                 // the command line
-    std::vector<InputEvent> events;  // input script, sorted by turn
+    std::vector<InputEvent> events;  // input script, in turn order
     std::string png_dir;             // where frames go (a temporary one for --video alone)
     bool png_dir_temporary = false;  // png_dir was made for the video and goes with it
     std::string wav;                 // where the sound goes (a temporary file for --video alone)
+    long turn_rate = 60;             // turns a simulated second, as a display of that refresh gives
 };
 
 Recording rec;
@@ -201,9 +203,9 @@ void check_distinct(const Options& o) {
     }
 }
 
-// Bytes of sound a run of o.frames turns makes: 44,100 / HZ stereo frames of 4 bytes a turn.
+// Stereo frames of sound a run of o.frames turns makes: SOUND_RATE / turn rate a turn.
 uint64_t sound_frames(const Options& o) {
-    return static_cast<uint64_t>(o.frames) * 44100 / static_cast<uint64_t>(o.refresh);
+    return static_cast<uint64_t>(o.frames) * SOUND_RATE / static_cast<uint64_t>(rec.turn_rate);
 }
 
 // Reads and parses the script; only a readable file that is not a folder will do.
@@ -235,8 +237,6 @@ void read_script(const std::string& path) {
     std::fclose(f);
     if (read_failed) fail("cannot read the input script \"" + path + "\"");
     if (!parsed) fail(path + ": " + error);
-    std::stable_sort(rec.events.begin(), rec.events.end(),
-                     [](const InputEvent& a, const InputEvent& b) { return a.turn < b.turn; });
 }
 
 // Every check of the command line, its files and its tools, before anything is made or run.
@@ -260,10 +260,10 @@ void check(const Options& o) {
     if (!o.trace.empty()) check_writable(o.trace, "trace");
     if (!o.wav.empty() || !o.video.empty()) {
         if (sound_frames(o) > WAV_MAX_FRAMES) {
-            const uint64_t most = WAV_MAX_FRAMES * static_cast<uint64_t>(o.refresh) / 44100;
+            const uint64_t most = WAV_MAX_FRAMES * static_cast<uint64_t>(rec.turn_rate) / SOUND_RATE;
             fail(std::string(o.wav.empty() ? "the video's sound" : "--wav") + ": " +
-                 std::to_string(o.frames) + " turns make more sound than a WAV file holds (4 GiB); at " +
-                 std::to_string(o.refresh) + " Hz at most " + std::to_string(most) + " turns fit");
+                 std::to_string(o.frames) + " turns make more sound than a WAV file holds (4 GiB); at most " +
+                 std::to_string(most) + " turns fit");
         }
     }
     if (!o.wav.empty()) check_writable(o.wav, "sound file");
@@ -326,7 +326,7 @@ void apply(const InputEvent& e) {
 
 // The clock during turn k: clock-start + floor((k - 1) * 1000 / HZ), wrapping at 2^32.
 uint32_t clock_at(long turn) {
-    uint64_t ms = static_cast<uint64_t>(turn - 1) * 1000 / static_cast<uint64_t>(rec.options.refresh);
+    uint64_t ms = static_cast<uint64_t>(turn - 1) * 1000 / static_cast<uint64_t>(rec.turn_rate);
     return rec.options.clock_start + static_cast<uint32_t>(ms);
 }
 
@@ -338,7 +338,7 @@ std::string frame_pattern(const std::string& dir) {
 }
 
 int make_video() {
-    std::string rate = std::to_string(rec.options.refresh) + "/" + std::to_string(rec.options.png_every);
+    std::string rate = std::to_string(rec.turn_rate) + "/" + std::to_string(rec.options.png_every);
     std::string frames = frame_pattern(rec.png_dir);
     // Every path goes through the file protocol, so that no name is read as an option ("-x") or
     // as another protocol ("http:...").
@@ -400,6 +400,7 @@ void close_outputs(WavFile& wav) {
 
 int main(int argc, char** argv) {
     rec.options = parse(argc, argv);
+    rec.turn_rate = headless_turns_per_second(static_cast<int>(rec.options.refresh));
     const Options& o = rec.options;
     cleanup_start();
     check(o);
@@ -420,7 +421,6 @@ int main(int argc, char** argv) {
 
     HeadlessConfig config;
     config.seed = o.seed;
-    config.refresh_hz = static_cast<int>(o.refresh);
     headless_enable(config);
     if (!rec.png_dir.empty()) {
         png_writers_start(rec.png_dir);
@@ -432,7 +432,7 @@ int main(int argc, char** argv) {
     trace.phase = "start";
     trace.turn = 0;
     std::vector<int16_t> sound;
-    long carried = 0;  // remainder of 44,100 / HZ frames carried between turns
+    long carried = 0;  // remainder of SOUND_RATE / turn rate frames carried between turns
     size_t next_event = 0;
     long turns = 0;  // turns run to their end
     const bool started = start_intro();
@@ -447,13 +447,13 @@ int main(int argc, char** argv) {
                 apply(rec.events[next_event]);
             if (turn == o.frames) {  // a user pressing Escape has the display in front
                 headless_focus(true);
-                headless_key(1, true);
+                headless_key(KEY_ESCAPE, true);
             }
             bool done = frame_turn();
             // The sound heard while this turn's frame waited for its refresh.
-            carried += 44100;
-            int frames = static_cast<int>(carried / o.refresh);
-            carried %= o.refresh;
+            carried += SOUND_RATE;
+            int frames = static_cast<int>(carried / rec.turn_rate);
+            carried %= rec.turn_rate;
             sound.resize(static_cast<size_t>(frames) * 2);
             headless_advance_audio(frames, sound.data());
             wav_write(wav, sound.data(), frames);

@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "platform/platform.h"
-#include "soundtrack/music_service.h"
 
 constexpr int SOUNDTRACK_MUSIC = 0;                                     // music number of the module
 constexpr const char* SOUNDTRACK_FILE = "fonts\\selivorna-tumkari.xm";  // relative to the working directory

@@ -1,5 +1,5 @@
 // The recorder's input script: every event form, blank lines and comments, and the malformed,
-// oversized and hostile lines it refuses by number.
+// out-of-order, oversized and hostile lines it refuses by their number in the file.
 #include "recorder/input_script.h"
 
 #include <gtest/gtest.h>
@@ -31,13 +31,33 @@ TEST(InputScript, NamesTheMalformedLine) {
     for (const std::string line : bad) {
         std::vector<InputEvent> events;
         std::string error;
-        EXPECT_FALSE(parse_input_script("1 wheel 1\n" + line + "\n", events, error)) << line;
-        EXPECT_EQ(error.rfind("line 2: ", 0), 0u) << error;
+        // Comments and blank lines count: the bad line is the file's fourth.
+        EXPECT_FALSE(
+            parse_input_script(std::string("# turn one\n1 wheel 1\n\n") + line + "\n", events, error))
+            << line;
+        EXPECT_EQ(error.rfind("line 4: ", 0), 0u) << error;
     }
     // A NUL inside a number ends the C string, not the word.
     std::vector<InputEvent> events;
     std::string error;
     EXPECT_FALSE(parse_input_script(std::string("2 wheel 1") + '\0' + "9\n", events, error));
+}
+
+TEST(InputScript, LinesMustBeInTurnOrder) {
+    struct Case {
+        const char* script;
+        const char* error;  // the start of the error, empty when the script is accepted
+    } cases[] = {
+        {"2 wheel 1\n2 wheel -1\n3 key 1 down\n", ""},  // a turn may have several lines
+        {"5 wheel 1\n# back in time\n4 wheel 1\n", "line 3: turn 4 comes after turn 5"},
+        {"1 wheel 1\n7 key 1 down\n\n6 key 1 up\n", "line 4: turn 6 comes after turn 7"},
+    };
+    for (const Case& c : cases) {
+        std::vector<InputEvent> events;
+        std::string error;
+        EXPECT_EQ(parse_input_script(c.script, events, error), *c.error == '\0') << c.script;
+        EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+    }
 }
 
 TEST(InputScript, AnyWhiteSpaceMakesABlankLineOrSeparatesWords) {
@@ -62,9 +82,9 @@ TEST(InputScript, RefusesATurnWhoseMotionOrWheelAddsUpPastOneEventsRange) {
         int bad_line;  // the line named when refused
     } cases[] = {
         {"2 motion 100000 0\n2 motion -100000 5\n2 motion 100000 0\n", true, 0},
-        {"2 motion 100000 0\n3 motion 100000 0\n2 motion -1 0\n", true, 0},
+        {"2 motion 100000 0\n3 motion 100000 0\n3 motion -1 0\n", true, 0},
         {"2 motion 60000 60000\n2 motion 60000 0\n", false, 2},
-        {"2 motion 0 -60000\n3 wheel 5\n2 motion 0 -60000\n", false, 3},
+        {"2 motion 0 -60000\n2 wheel 5\n\n2 motion 0 -60000\n", false, 4},
         {"2 wheel 1000\n2 wheel -1000\n2 wheel 1000\n", true, 0},
         {"2 wheel 600\n2 key 1 down\n2 wheel 600\n", false, 3},
         {"2 wheel -1000\n2 wheel -1\n", false, 2},

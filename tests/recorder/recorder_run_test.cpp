@@ -3,17 +3,20 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,30 +25,33 @@ namespace {
 
 const std::string RECORDER = ZT_RECORDER_PATH;
 
-// Removes the folders scratch made once every test has run.
-struct ScratchFolders : ::testing::Environment {
-    std::vector<std::string> made;
-    void TearDown() override {
-        for (const auto& dir : made) std::filesystem::remove_all(dir);
-    }
-};
-ScratchFolders* scratch_folders =
-    static_cast<ScratchFolders*>(::testing::AddGlobalTestEnvironment(new ScratchFolders));
-
-// A fresh folder of this process for one test's files.
+// A fresh folder for one test's files, in the build tree's scratch folder (emptied by the tests'
+// fixture, so that nothing stays behind when a test is killed).
 std::string scratch(const std::string& name) {
-    std::string dir = std::string(::testing::TempDir()) + "zt-recorder-" + name + "-XXXXXX";
-    if (!mkdtemp(dir.data())) ADD_FAILURE() << "no temporary folder";
-    scratch_folders->made.push_back(dir);
+    std::filesystem::create_directories(ZT_RECORDER_SCRATCH);
+    std::string dir = std::string(ZT_RECORDER_SCRATCH) + "/" + name + "-XXXXXX";
+    if (!mkdtemp(dir.data())) ADD_FAILURE() << "no scratch folder in " << ZT_RECORDER_SCRATCH;
     return dir;
 }
 
+// What one run may write and how long it may take: a recorder that no longer ends stops at
+// the first file past the size, or at the time limit.
+constexpr rlim_t RUN_FILE_LIMIT = 64 << 20;  // bytes, each file
+constexpr int RUN_SECONDS = 60;
+
 // Runs the recorder from the repository root; returns its exit code, stderr into err. A shell
 // prefix can change the folder or the environment ("cd X && TMPDIR=Y").
-int record(const std::string& args, std::string* err = nullptr, const std::string& dir = "/tmp",
+int record(const std::string& args, std::string* err, const std::string& dir,
            const std::string& prefix = "") {
     std::string err_file = dir + "/stderr.txt";
-    int status = std::system((prefix + " " + RECORDER + " " + args + " 2>'" + err_file + "'").c_str());
+    rlimit cap{RUN_FILE_LIMIT, RUN_FILE_LIMIT};
+    rlimit before{};
+    getrlimit(RLIMIT_FSIZE, &before);
+    setrlimit(RLIMIT_FSIZE, &cap);  // the recorder inherits it
+    int status = std::system((prefix + " timeout -k 5 " + std::to_string(RUN_SECONDS) + " " + RECORDER + " " +
+                              args + " 2>'" + err_file + "'")
+                                 .c_str());
+    setrlimit(RLIMIT_FSIZE, &before);
     if (err) {
         std::ifstream in(err_file);
         std::stringstream s;
@@ -77,6 +83,12 @@ std::vector<std::string> calls(const std::vector<std::string>& trace, const std:
     return out;
 }
 
+// The arguments of a trace line, as the text between its brackets.
+std::string args_of(const std::string& line) {
+    const size_t from = line.find("\"args\":[") + 8;
+    return line.substr(from, line.find(']', from) - from);
+}
+
 // The names in a folder, sorted.
 std::vector<std::string> listing(const std::string& dir) {
     std::vector<std::string> out;
@@ -86,11 +98,14 @@ std::vector<std::string> listing(const std::string& dir) {
     return out;
 }
 
-// Starts the recorder from the repository root with a shell prefix; returns its process id.
+// Starts the recorder from the repository root with a shell prefix, held to the run's file size;
+// returns its process id.
 pid_t start_recorder(const std::string& args, const std::string& err_file, const std::string& prefix = "") {
     const std::string command = prefix + " exec " + RECORDER + " " + args + " 2>'" + err_file + "'";
     const pid_t pid = fork();
     if (pid == 0) {
+        rlimit cap{RUN_FILE_LIMIT, RUN_FILE_LIMIT};
+        setrlimit(RLIMIT_FSIZE, &cap);
         execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -134,6 +149,19 @@ int video_frames(const std::string& path) {
     return frames;
 }
 
+// Waits for a started recorder for up to RUN_SECONDS; one that does not end by then is killed.
+int wait_recorder(pid_t pid) {
+    int status = 0;
+    for (int waited = 0; waited < RUN_SECONDS * 1000; waited += 10) {
+        if (waitpid(pid, &status, WNOHANG) == pid) return status;
+        pause_ms(10);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    ADD_FAILURE() << "the recorder did not end";
+    return status;
+}
+
 }  // namespace
 
 TEST(Recorder, SameOptionsGiveIdenticalFiles) {
@@ -156,6 +184,23 @@ TEST(Recorder, SameOptionsGiveIdenticalFiles) {
     EXPECT_NE(slurp(a + "/t.jsonl").find("\"op\":\"load_sprite\",\"args\":[0,\"fonts\\\\a.tif\",4]"),
               std::string::npos);
     EXPECT_EQ(calls(trace, "present_frame").size(), 90u);
+
+    // The clouds' start: five draws for each of the 31 clouds, each with its range.
+    std::vector<std::string> start_draws;
+    for (const auto& l : calls(trace, "random_int"))
+        if (l.rfind("{\"phase\":\"start\"", 0) == 0) start_draws.push_back(args_of(l));
+    ASSERT_EQ(start_draws.size(), 155u);
+    for (size_t i = 0; i < start_draws.size(); ++i)
+        EXPECT_EQ(start_draws[i], (std::vector<std::string>{"450", "250", "10", "150", "100"}[i % 5])) << i;
+
+    // A traced float reads back as the very float the program passed: the pointer's tilt.
+    const auto tilts = calls(trace, "rotate_quad");
+    ASSERT_GE(tilts.size(), 2u);
+    for (int turn : {1, 2}) {
+        const std::string a = args_of(tilts[turn - 1]);
+        const float phase = turn == 1 ? 180.0f : 180.0f + 0.1f;
+        EXPECT_EQ(std::strtof(a.c_str() + a.find(',') + 1, nullptr), std::sin(phase) * 2.0f) << a;
+    }
     EXPECT_EQ(trace.back().rfind("{\"phase\":\"end\",\"turn\":90,", 0), 0u) << trace.back();
 }
 
@@ -197,8 +242,38 @@ TEST(Recorder, MountainFirstCrossesAfterThirtySeconds) {
         for (const auto& l : mountain)
             if (l.find("\"args\":[127,") != std::string::npos) drawn.push_back(l);
         ASSERT_EQ(drawn.size(), 4u) << start;
+        std::set<std::string> colours;  // whole 24-bit colours: the night blue and the white flash
+        for (const auto& l : calls(lines(slurp(dir + "/t.jsonl")), "clear_frame")) colours.insert(args_of(l));
+        EXPECT_EQ(colours, (std::set<std::string>{"3281920", "16777215"})) << start;
         EXPECT_NE(drawn[0].find("\"turn\":1802,"), std::string::npos) << drawn[0];
         EXPECT_NE(drawn[0].find("\"args\":[127,800,536,255]"), std::string::npos) << drawn[0];
+    }
+}
+
+// A faster simulated display keeps 60 turns a simulated second, as the live intro does; a slower
+// one gives one turn a refresh. Turn 61 (or 51 at 50 Hz) reads one second, and each turn's sound
+// is a turn's share of 44,100 frames.
+TEST(Recorder, SimulatedRefreshAboveSixtyKeepsSixtyTurnsASecond) {
+    const struct {
+        const char* hz;
+        int second_turn;  // the first turn whose clock reads 1000 ms
+        long wav_frames;  // 61 turns of sound
+    } cases[] = {{"144", 61, 61 * 735}, {"60", 61, 61 * 735}, {"50", 51, 61 * 882}};
+    for (const auto& c : cases) {
+        std::string dir = scratch("refresh");
+        ASSERT_EQ(record(std::string("--frames 61 --refresh ") + c.hz + " --wav " + dir + "/s.wav --trace " +
+                             dir + "/t.jsonl",
+                         nullptr, dir),
+                  0);
+        std::string second;
+        for (const auto& l : calls(lines(slurp(dir + "/t.jsonl")), "elapsed_ms"))
+            if (l.find("\"ret\":1000}") != std::string::npos) {
+                second = l;
+                break;
+            }
+        EXPECT_NE(second.find("\"turn\":" + std::to_string(c.second_turn) + ","), std::string::npos)
+            << c.hz << " Hz: " << second;
+        EXPECT_EQ(static_cast<long>(slurp(dir + "/s.wav").size()), 44 + c.wav_frames * 4) << c.hz << " Hz";
     }
 }
 
@@ -236,11 +311,10 @@ TEST(Recorder, RefusesBadOptionsAndScriptsBeforeRunning) {
     };
     std::filesystem::create_directory(dir + "/tmp");
     const auto before = listing(dir);
-    // Should a check be lost, the run it lets through is held to 30 s and 50 MB a file.
-    const std::string bounds = "ulimit -f 100000; TMPDIR='" + dir + "/tmp' timeout 30";
+    const std::string tmp = "TMPDIR='" + dir + "/tmp'";
     for (const auto& c : cases) {
         std::string err;
-        EXPECT_EQ(record(c.args, &err, dir, bounds), 2) << c.args;
+        EXPECT_EQ(record(c.args, &err, dir, tmp), 2) << c.args;
         EXPECT_NE(err.find(c.message), std::string::npos) << c.args << ": " << err;
         // Refused before any work: nothing made, nothing written over.
         auto after = listing(dir);
@@ -278,8 +352,7 @@ TEST(Recorder, SignalsStopTheRunBetweenTurnsAndLeaveWholeFiles) {
         for (int i = 0; i < 3000 && std::filesystem::file_size(dir + "/s.wav", none) + 1 < 100001; ++i)
             pause_ms(5);
         kill(pid, sig);
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        const int status = wait_recorder(pid);
         ASSERT_TRUE(WIFSIGNALED(status)) << sig << ": " << slurp(dir + "/stderr.txt");
         EXPECT_EQ(WTERMSIG(status), sig);
         EXPECT_NE(slurp(dir + "/stderr.txt").find("stopped by"), std::string::npos);
@@ -312,8 +385,7 @@ TEST(Recorder, AnEndedVideoLeavesNoEncoderNoVideoAndNoTemporaryFiles) {
     }
     ASSERT_EQ(encoder.size(), 1u) << "no encoder seen";
     kill(pid, SIGTERM);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    const int status = wait_recorder(pid);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << slurp(dir + "/stderr.txt");
     EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(encoder[0]))) << "the encoder lives on";
     EXPECT_FALSE(std::filesystem::exists(dir + "/v.mp4"));
