@@ -38,6 +38,10 @@ int init_sound();
 int init_quads();
 // Makes load_sprite and load_image accept TIFF files. A second call changes nothing.
 void enable_tiff_decoding();
+// The folders a relative file path (load_sprite, load_image, load_music) is looked up under, one
+// a line, in the order tried: the working directory, the executable's folder and its parent, the
+// installed data folder. Each file is read from the first that holds it.
+const char* data_folders();
 // Shows a modal box with one OK button and returns when the user has dismissed it. Where no
 // box can be shown at all (no display server), writes "title: text" to standard error.
 int show_message(const char* title, const char* text);

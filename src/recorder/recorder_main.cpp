@@ -34,7 +34,9 @@ namespace {
 
 const char* USAGE =
     "Usage: zorva-telik-record [options]\n"
-    "Runs the intro headless and deterministically; run it from the folder that holds fonts/.\n"
+    "Runs the intro headless and deterministically. Its pictures and module come from the first\n"
+    "fonts/ found in the working directory, beside the executable or in the installed data folder.\n"
+    "Relative output paths are taken from the working directory.\n"
     "  --frames N        end the run at turn N's exit test (default 600)\n"
     "  --seed S          seed of the random source (default 1)\n"
     "  --refresh HZ      simulated refresh rate (default 60); above 60 the turns stay at 60 a second\n"
@@ -63,6 +65,7 @@ struct Recording {
     std::string png_dir;             // where frames go (a temporary one for --video alone)
     bool png_dir_temporary = false;  // png_dir was made for the video and goes with it
     std::string wav;                 // where the sound goes (a temporary file for --video alone)
+    long unread_frame = 0;           // the first kept frame the display could not give back, 0: none
     long turn_rate = 60;             // turns a simulated second, as a display of that refresh gives
 };
 
@@ -302,7 +305,12 @@ void prepare(const Options& o) {
     }
 }
 
-void on_present(const uint32_t* xrgb, long number, void*) { png_writers_queue(xrgb, number); }
+void on_present(const uint32_t* xrgb, long number, void*) {
+    if (xrgb)
+        png_writers_queue(xrgb, number);
+    else if (!rec.unread_frame)
+        rec.unread_frame = number;
+}
 
 void apply(const InputEvent& e) {
     switch (e.kind) {
@@ -377,10 +385,13 @@ void warn_missing_files() {
         list += (i ? ", " : "") + name;
     }
     if (missing.size() > 4) list += " and " + std::to_string(missing.size() - 4) + " more";
+    std::string folders = data_folders();
+    while (!folders.empty() && folders.back() == '\n') folders.pop_back();
+    std::replace(folders.begin(), folders.end(), '\n', ' ');
     std::fprintf(stderr,
                  "zorva-telik-record: warning: %zu of the intro's files did not load, so the recording "
-                 "lacks them: %s (is the fonts folder in the working folder?)\n",
-                 missing.size(), list.c_str());
+                 "lacks them: %s (looked for under: %s)\n",
+                 missing.size(), list.c_str(), folders.c_str());
 }
 
 // Closes the outputs; the ones that are whole stay, the others go with the failure.
@@ -458,7 +469,7 @@ int main(int argc, char** argv) {
             headless_advance_audio(frames, sound.data());
             wav_write(wav, sound.data(), frames);
             turns = turn;
-            if (done) break;
+            if (done || rec.unread_frame) break;  // a frame is missing: the run has failed
         }
     }
     trace.phase = "end";
@@ -467,6 +478,9 @@ int main(int argc, char** argv) {
 
     close_outputs(wav);
     if (!started) fail("the intro could not start (see its message above)");
+    if (intro.display_lost) fail("the display was lost and could not be restored");
+    if (rec.unread_frame)
+        fail("frame " + std::to_string(rec.unread_frame) + " could not be read back from the display");
     if (!o.video.empty() && !cleanup_interrupted()) {
         if (make_video() != 0 && !cleanup_interrupted())
             fail("ffmpeg could not make the video \"" + o.video + "\"");

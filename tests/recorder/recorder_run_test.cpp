@@ -40,7 +40,7 @@ constexpr rlim_t RUN_FILE_LIMIT = 64 << 20;  // bytes, each file
 constexpr int RUN_SECONDS = 60;
 
 // Runs the recorder from the repository root; returns its exit code, stderr into err. A shell
-// prefix can change the folder or the environment ("cd X && TMPDIR=Y").
+// prefix can change the folder or set the environment ("cd X &&", "TMPDIR=Y").
 int record(const std::string& args, std::string* err, const std::string& dir,
            const std::string& prefix = "") {
     std::string err_file = dir + "/stderr.txt";
@@ -428,6 +428,65 @@ TEST(Recorder, VideoFromFoldersWithPercentSigns) {
         EXPECT_TRUE(listing(dir + "/" + c.tmp).empty());
         if (!c.png.empty()) {
             EXPECT_EQ(listing(dir + "/" + c.png).size(), 30u);  // frames only, no sound file
+        }
+    }
+}
+
+TEST(Recorder, AFrameTheDisplayCannotGiveBackFailsTheRun) {
+    std::string dir = scratch("unread");
+    std::string err;
+    // ASan checks that its runtime is loaded first; the preloaded library would come before it.
+    const std::string env = std::string("LD_PRELOAD=") + ZT_READ_BACK_FAILS +
+                            " ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0";
+    EXPECT_EQ(record("--frames 30 --png " + dir + " --trace " + dir + "/t.jsonl", &err, dir, env), 2);
+    EXPECT_NE(err.find("frame 1 could not be read back"), std::string::npos) << err;
+    EXPECT_FALSE(std::filesystem::exists(dir + "/frame-00001.png"));
+    EXPECT_EQ(calls(lines(slurp(dir + "/t.jsonl")), "present_frame").size(), 1u) << "the run stops there";
+}
+
+// A copy of the recorder in a folder of its own, started from another folder: the data is found
+// beside the executable or above it, relative output paths land in the starting folder, and with
+// no data anywhere the message names every folder looked in.
+TEST(Recorder, FindsItsDataFromAnyFolderAndWritesWhereItIsStarted) {
+    namespace fs = std::filesystem;
+    const fs::path fonts = fs::path(ZT_SOURCE_FONTS);
+    struct Case {
+        const char* name;
+        const char* exe_folder;    // where the copy of the recorder goes, under the scratch folder
+        const char* fonts_folder;  // where fonts/ goes, or nullptr for nowhere
+    } cases[] = {
+        {"build-tree", "tree/build", "tree"},
+        {"beside", "bin", "bin"},
+        {"nowhere", "bin", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path top = scratch(c.name);
+        fs::create_directories(top / c.exe_folder);
+        fs::create_directories(top / "start");
+        const fs::path copy = top / c.exe_folder / "zorva-telik-record";
+        fs::copy_file(RECORDER, copy);
+        if (c.fonts_folder) fs::create_directory_symlink(fonts, top / c.fonts_folder / "fonts");
+        const std::string command = "cd '" + (top / "start").string() + "' && timeout -k 5 " +
+                                    std::to_string(RUN_SECONDS) + " '" + copy.string() +
+                                    "' --frames 2 --png out --trace t.jsonl 2>err.txt";
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+        EXPECT_TRUE(fs::exists(top / "start" / "out" / "frame-00002.png"));
+        const auto trace = lines(slurp((top / "start" / "t.jsonl").string()));
+        const std::string err = slurp((top / "start" / "err.txt").string());
+        if (c.fonts_folder) {
+            for (const char* op : {"load_music", "load_sprite", "load_image"})
+                for (const auto& l : calls(trace, op))
+                    EXPECT_NE(l.find("\"ret\":1}"), std::string::npos) << l;
+            EXPECT_TRUE(calls(trace, "show_message").empty()) << err;
+        } else if (fs::exists(fs::path(ZT_INSTALLED_DATA) / "fonts")) {
+            // This machine has the intro installed: the data is found there, correctly.
+        } else {
+            EXPECT_NE(err.find("lan!: müzik nerde?!"), std::string::npos) << err;
+            for (const fs::path& folder : {top / "start", top / "bin", top, fs::path(ZT_INSTALLED_DATA)})
+                EXPECT_NE(err.find("\n" + folder.string() + "\n"), std::string::npos)
+                    << folder << " in " << err;
         }
     }
 }
