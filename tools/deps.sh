@@ -10,7 +10,8 @@ run_packages=(build-essential cmake pkg-config libsdl2-dev libtiff-dev libmodplu
   zlib1g-dev libdeflate-dev libegl-mesa0 libgl1-mesa-dri xfonts-base)
 test_packages=(xvfb xauth xdotool x11-utils imagemagick libopenmpt-dev libxmp-dev sox clang
   libclang-rt-14-dev ffmpeg clang-format
-  openbox xfwm4 dbus-daemon)  # desktops: window managers (xfwm4 reads its settings over a session bus)
+  openbox xfwm4 dbus-daemon weston pulseaudio pulseaudio-utils)  # desktops: window managers (xfwm4
+  # reads its settings over a session bus), a Wayland compositor and a sound server
 package_packages=(dpkg-dev)  # dpkg-shlibdeps, for the package's dependencies
 
 wanted=("${run_packages[@]}")
