@@ -255,6 +255,26 @@ TEST_F(MusicOnDevice, TheFeederStreamsWhileTheDevicePlaysAndEndsWhenFreed) {
     EXPECT_EQ(music_pattern(0), 0);
 }
 
+// SDL's dummy device consumes the stream in real time: over three seconds, about five halves of
+// the buffer, the feeder thread must have every half filled before the device reaches it.
+TEST_F(MusicOnDevice, TheFeederKeepsAheadOfTheDeviceInRealTime) {
+    ASSERT_NE(load_music(0, dir.write("song.xm", fixture_bytes({})).c_str()), 0);  // 5.76 s
+    ASSERT_NE(play_music(0), 0);
+    SoundStream* stream = music_stream(0);
+    int wraps = 0;
+    int last = sound_stream_position(stream);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const int now = sound_stream_position(stream);
+        if (now < last) ++wraps;
+        last = now;
+    }
+    EXPECT_GE(wraps, 2) << "the device played the 1.16 s buffer round at least twice";
+    EXPECT_EQ(sound_stream_underruns(stream), 0);
+    EXPECT_EQ(sound_output_underruns(), 0);
+}
+
 TEST_F(MusicOnDevice, TwoHundredRestartsLeaveNoThreadAndNoMemoryBehind) {
     const std::string song = dir.write("song.xm", fixture_bytes({}));
     const auto restart = [&] {
