@@ -4,6 +4,8 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -412,6 +414,22 @@ TEST(Recorder, AFailedVideoLeavesNothingBehind) {
     EXPECT_NE(err.find("could not make the video"), std::string::npos) << err;
     EXPECT_FALSE(std::filesystem::exists(dir + "/v.mp4"));
     EXPECT_TRUE(listing(dir + "/tmp").empty());
+}
+
+TEST(Recorder, AFullDiskEndsTheRunAtOnceAndLeavesDevicesAlone) {
+    // A device of its own that is always full, so that nothing outside the scratch folder is at
+    // stake should the failure path remove what it must not.
+    std::string dir = scratch("full");
+    if (mknod((dir + "/full").c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0) GTEST_SKIP() << "no mknod here";
+    for (const char* output : {"--wav", "--trace"}) {
+        std::string err;
+        EXPECT_EQ(record("--frames 1000000 " + std::string(output) + " " + dir + "/full", &err, dir), 2)
+            << output;
+        EXPECT_NE(err.find("disk full"), std::string::npos) << output << ": " << err;
+        struct stat st;
+        ASSERT_EQ(stat((dir + "/full").c_str(), &st), 0) << output << ": the device was removed";
+        EXPECT_TRUE(S_ISCHR(st.st_mode));
+    }
 }
 
 TEST(Recorder, VideoFromFoldersWithPercentSigns) {
