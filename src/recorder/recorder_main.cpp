@@ -470,6 +470,9 @@ int main(int argc, char** argv) {
             wav_write(wav, sound.data(), frames);
             turns = turn;
             if (done || rec.unread_frame) break;  // a frame is missing: the run has failed
+            // A full disk ends the run at once rather than after every remaining turn.
+            if ((trace.out && std::ferror(trace.out)) || (wav.file && std::ferror(wav.file)))
+                fail("writing an output file failed (disk full?)");
         }
     }
     trace.phase = "end";
