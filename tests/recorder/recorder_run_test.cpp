@@ -298,6 +298,7 @@ TEST(Recorder, RefusesBadOptionsAndScriptsBeforeRunning) {
         {"--frames ten", "--frames"},
         {"--bogus 1", "unknown option"},
         {"--refresh", "needs a value"},
+        {"--trace '' --frames 2", "needs a value"},  // not a run without the trace
         {"--input " + dir + "/missing.txt", "cannot read"},
         {"--input " + dir + "/bad.txt", "line 2"},
         {"--trace /nonexistent-dir/t.jsonl", "cannot write"},
