@@ -10,7 +10,7 @@ run_packages=(build-essential cmake pkg-config libsdl2-dev libtiff-dev libmodplu
   zlib1g-dev libdeflate-dev libegl-mesa0 libgl1-mesa-dri xfonts-base)
 test_packages=(xvfb xauth xdotool x11-utils imagemagick libopenmpt-dev libxmp-dev sox clang
   libclang-rt-14-dev ffmpeg clang-format)
-package_packages=(dpkg-dev)  # dpkg-shlibdeps, for the package's dependencies
+package_packages=(dpkg-dev file)  # dpkg-shlibdeps and file, for the package's dependencies
 
 wanted=("${run_packages[@]}")
 case "${1:-run}" in
