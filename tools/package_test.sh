@@ -80,9 +80,9 @@ say "made $deb (a copy is in build-deb/)"
 
 fresh_root
 user=$root
-cp "${debs[0]}" "$user/root/"
+cp "${debs[0]}" "$user/tmp/"  # where apt's own user can read it
 say "installing it with apt-get into another pristine root"
-in_root "$user" "apt-get update -qq && apt-get install -y ./$deb" >"$user.log" 2>&1 ||
+in_root "$user" "cd /tmp && apt-get update -qq && apt-get install -y ./$deb" >"$user.log" 2>&1 ||
   { tail -n 30 "$user.log" >&2; die "apt-get could not install $deb"; }
 
 failures=0
