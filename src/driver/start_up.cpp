@@ -51,7 +51,8 @@ void run_intro() {
     const bool started = start_intro();
     if (started) frame_loop();
     end_intro();
-    // 0 after Escape, 1 after a start-up that failed, 128 + n after signal n, as shells expect.
+    // 0 after Escape, 1 after a start-up that failed or a lost display, 128 + n after signal n,
+    // as shells expect.
     const int signal = ending_signal();
-    std::exit(signal != 0 ? 128 + signal : started ? 0 : 1);
+    std::exit(signal != 0 ? 128 + signal : started && !intro.display_lost ? 0 : 1);
 }

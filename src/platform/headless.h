@@ -11,8 +11,8 @@ struct HeadlessConfig {
     uint32_t seed = 1;  // seed of the random source
 };
 
-// Receives the back buffer as present_frame shows it: 800 x 600 XRGB pixels, row by row, and the
-// frame's number among those kept (from 1).
+// Receives the back buffer as present_frame shows it: 800 x 600 XRGB pixels, row by row, or null
+// when it could not be read back; and the frame's number among those kept (from 1).
 using HeadlessFrameSink = void (*)(const uint32_t* xrgb, long number, void* user);
 
 void headless_enable(const HeadlessConfig& config);

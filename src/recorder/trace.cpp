@@ -2,7 +2,10 @@
 // the driver, effects and soundtrack reach these wrappers, which log and forward them.
 #include "recorder/trace.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <tuple>
 #include <type_traits>
 
 #include "platform/platform.h"
@@ -87,7 +90,32 @@ R traced(const char* op, Forward forward, Log log) {
     }
 }
 
+std::vector<std::string> missing_files;  // what the load operations could not load, once each
+
+void note_missing(const char* path) {
+    const std::string name = path ? path : "";
+    if (std::find(missing_files.begin(), missing_files.end(), name) == missing_files.end())
+        missing_files.push_back(name);
+}
+template <typename T>
+void note_missing(T) {}
+
+// Forwards the call; a load_ operation that fails has its file name noted.
+template <typename R, typename Call, typename Args>
+R forward(const char* op, Call call, Args passed) {
+    if constexpr (std::is_void_v<R>) {
+        call();
+    } else {
+        const R ret = call();
+        if (!ret && std::strncmp(op, "load_", 5) == 0)
+            std::apply([](auto... a) { (note_missing(a), ...); }, passed);
+        return ret;
+    }
+}
+
 }  // namespace
+
+const std::vector<std::string>& trace_missing_files() { return missing_files; }
 
 // One wrapper for every traced operation, checked against the operation's own declaration.
 #define ZT_WRAP(name, ret, params, pass, shown)                                                        \
@@ -95,6 +123,11 @@ R traced(const char* op, Forward forward, Log log) {
     extern "C" ret __real_##name params;                                                               \
     extern "C" ret __wrap_##name params {                                                              \
         return traced<ret>(                                                                            \
-            #name, [&] { return __real_##name pass; }, [&] { args shown; });                           \
+            #name,                                                                                     \
+            [&] {                                                                                      \
+                return forward<ret>(                                                                   \
+                    #name, [&] { return __real_##name pass; }, std::tuple pass);                       \
+            },                                                                                         \
+            [&] { args shown; });                                                                      \
     }
 ZT_TRACED_OPERATIONS(ZT_WRAP)

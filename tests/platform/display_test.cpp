@@ -36,6 +36,30 @@ std::string claimed_tiff(const std::string& name, uint32_t side) {
     return path;
 }
 
+// The frame on any screen: the largest centred 4:3 rectangle, enlarged by the largest whole
+// factor without filtering (within the largest texture) and only the rest with filtering.
+TEST(OutputFit, LargestCentredFourByThreeAndItsWholeFactor) {
+    const struct {
+        int out_w, out_h, max_side;
+        SDL_Rect frame;
+        int factor;
+    } cases[] = {
+        {800, 600, 16384, {0, 0, 800, 600}, 1},       {1920, 1080, 16384, {240, 0, 1440, 1080}, 1},
+        {2560, 1440, 16384, {320, 0, 1920, 1440}, 2}, {1600, 1200, 16384, {0, 0, 1600, 1200}, 2},
+        {3840, 2160, 16384, {480, 0, 2880, 2160}, 3}, {1280, 1024, 16384, {0, 32, 1280, 960}, 1},
+        {2400, 3000, 16384, {0, 600, 2400, 1800}, 3}, {7680, 4320, 4096, {960, 0, 5760, 4320}, 5},
+        {640, 480, 16384, {0, 0, 640, 480}, 1},       {801, 601, 16384, {0, 0, 801, 600}, 1},
+    };
+    for (const auto& c : cases) {
+        const OutputFit fit = fit_output(c.out_w, c.out_h, c.max_side);
+        EXPECT_EQ(fit.frame.x, c.frame.x) << c.out_w << " x " << c.out_h;
+        EXPECT_EQ(fit.frame.y, c.frame.y) << c.out_w << " x " << c.out_h;
+        EXPECT_EQ(fit.frame.w, c.frame.w) << c.out_w << " x " << c.out_h;
+        EXPECT_EQ(fit.frame.h, c.frame.h) << c.out_w << " x " << c.out_h;
+        EXPECT_EQ(fit.factor, c.factor) << c.out_w << " x " << c.out_h;
+    }
+}
+
 TEST_F(DisplayTest, OpensBlackAndClearsWithRedInTheLowByte) {
     read_back();
     EXPECT_EQ(differing(frame, make_pixels(800, 600, 0)), 0);

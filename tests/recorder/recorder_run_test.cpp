@@ -1,13 +1,21 @@
 // Whole runs of the recorder executable: determinism, input scripts, the mountain's first
 // crossing, and the options and scripts it refuses.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -33,15 +41,17 @@ std::string scratch(const std::string& name) {
 constexpr rlim_t RUN_FILE_LIMIT = 64 << 20;  // bytes, each file
 constexpr int RUN_SECONDS = 60;
 
-// Runs the recorder from the repository root; returns its exit code, stderr into err.
-int record(const std::string& args, std::string* err, const std::string& dir) {
+// Runs the recorder from the repository root; returns its exit code, stderr into err. A shell
+// prefix can change the folder or set the environment ("cd X &&", "TMPDIR=Y").
+int record(const std::string& args, std::string* err, const std::string& dir,
+           const std::string& prefix = "") {
     std::string err_file = dir + "/stderr.txt";
     rlimit cap{RUN_FILE_LIMIT, RUN_FILE_LIMIT};
     rlimit before{};
     getrlimit(RLIMIT_FSIZE, &before);
     setrlimit(RLIMIT_FSIZE, &cap);  // the recorder inherits it
-    int status = std::system(("timeout -k 5 " + std::to_string(RUN_SECONDS) + " " + RECORDER + " " + args +
-                              " 2>'" + err_file + "'")
+    int status = std::system((prefix + " timeout -k 5 " + std::to_string(RUN_SECONDS) + " " + RECORDER + " " +
+                              args + " 2>'" + err_file + "'")
                                  .c_str());
     setrlimit(RLIMIT_FSIZE, &before);
     if (err) {
@@ -79,6 +89,79 @@ std::vector<std::string> calls(const std::vector<std::string>& trace, const std:
 std::string args_of(const std::string& line) {
     const size_t from = line.find("\"args\":[") + 8;
     return line.substr(from, line.find(']', from) - from);
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> listing(const std::string& dir) {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Starts the recorder from the repository root with a shell prefix, held to the run's file size;
+// returns its process id.
+pid_t start_recorder(const std::string& args, const std::string& err_file, const std::string& prefix = "") {
+    const std::string command = prefix + " exec " + RECORDER + " " + args + " 2>'" + err_file + "'";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        rlimit cap{RUN_FILE_LIMIT, RUN_FILE_LIMIT};
+        setrlimit(RLIMIT_FSIZE, &cap);
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return pid;
+}
+
+void pause_ms(long ms) {
+    timespec t{ms / 1000, (ms % 1000) * 1000000L};
+    nanosleep(&t, nullptr);
+}
+
+// The children of a process (of any of its threads), from /proc.
+std::vector<pid_t> children_of(pid_t pid) {
+    std::vector<pid_t> out;
+    std::error_code gone;
+    for (const auto& task :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", gone)) {
+        std::ifstream in(task.path() / "children");
+        for (pid_t child; in >> child;) out.push_back(child);
+    }
+    return out;
+}
+
+uint32_t le32(const std::string& bytes, size_t at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(bytes[at + i]);
+    return v;
+}
+
+// Frames of a video's picture stream, as ffprobe counts them.
+int video_frames(const std::string& path) {
+    const std::string command =
+        "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+        "stream=nb_read_frames -of csv=p=0 'file:" +
+        path + "'";
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return -1;
+    int frames = -1;
+    if (std::fscanf(p, "%d", &frames) != 1) frames = -1;
+    pclose(p);
+    return frames;
+}
+
+// Waits for a started recorder for up to RUN_SECONDS; one that does not end by then is killed.
+int wait_recorder(pid_t pid) {
+    int status = 0;
+    for (int waited = 0; waited < RUN_SECONDS * 1000; waited += 10) {
+        if (waitpid(pid, &status, WNOHANG) == pid) return status;
+        pause_ms(10);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    ADD_FAILURE() << "the recorder did not end";
+    return status;
 }
 
 }  // namespace
@@ -199,6 +282,9 @@ TEST(Recorder, SimulatedRefreshAboveSixtyKeepsSixtyTurnsASecond) {
 TEST(Recorder, RefusesBadOptionsAndScriptsBeforeRunning) {
     std::string dir = scratch("bad");
     std::ofstream(dir + "/bad.txt") << "1 motion 1 1\n5 jump 3\n";
+    std::ofstream(dir + "/good.txt") << "1 motion 1 1\n";
+    std::filesystem::create_directory(dir + "/used");
+    std::ofstream(dir + "/used/frame-00007.png") << "an older run's frame";
     struct Case {
         std::string args;     // command line
         std::string message;  // part of what it must say
@@ -210,12 +296,170 @@ TEST(Recorder, RefusesBadOptionsAndScriptsBeforeRunning) {
         {"--input " + dir + "/missing.txt", "cannot read"},
         {"--input " + dir + "/bad.txt", "line 2"},
         {"--trace /nonexistent-dir/t.jsonl", "cannot write"},
+        {"--input " + dir, "is a folder"},
+        {"--wav " + dir, "is a folder"},
+        // 1,500,000 turns at 60 Hz are 4.4 GB of sound: more than a WAV's sizes can say.
+        {"--frames 1500000 --wav " + dir + "/long.wav", "4 GiB"},
+        {"--frames 1500000 --video " + dir + "/long.mp4", "4 GiB"},
+        {"--trace " + dir + "/x --wav " + dir + "/x", "same file"},
+        {"--wav " + dir + "/x --video " + dir + "/../" + std::filesystem::path(dir).filename().string() +
+             "/x",
+         "same file"},
+        {"--input " + dir + "/good.txt --trace " + dir + "/good.txt", "same file"},
+        {"--png " + dir + "/new --trace " + dir + "/new/frame-00001.png", "frames that --png writes"},
+        {"--png " + dir + "/used --frames 2", "already holds frames (frame-00007.png)"},
+        {"--png " + dir + "/good.txt", "is a file"},
+        {"--png " + dir + "/y --trace " + dir + "/y", "same file"},
     };
+    std::filesystem::create_directory(dir + "/tmp");
+    const auto before = listing(dir);
+    const std::string tmp = "TMPDIR='" + dir + "/tmp'";
     for (const auto& c : cases) {
         std::string err;
-        EXPECT_EQ(record(c.args, &err, dir), 2) << c.args;
+        EXPECT_EQ(record(c.args, &err, dir, tmp), 2) << c.args;
         EXPECT_NE(err.find(c.message), std::string::npos) << c.args << ": " << err;
+        // Refused before any work: nothing made, nothing written over.
+        auto after = listing(dir);
+        after.erase(std::remove(after.begin(), after.end(), "stderr.txt"), after.end());
+        EXPECT_EQ(after, before) << c.args;
+        EXPECT_EQ(slurp(dir + "/good.txt"), "1 motion 1 1\n") << c.args;
+        EXPECT_EQ(listing(dir + "/used"), std::vector<std::string>{"frame-00007.png"}) << c.args;
+        EXPECT_TRUE(listing(dir + "/tmp").empty()) << c.args;
     }
+}
+
+TEST(Recorder, WarnsAboutTheFilesThatDidNotLoad) {
+    // A data folder with two pictures missing: the run goes on and says which.
+    std::string dir = scratch("missing");
+    std::filesystem::copy("fonts", dir + "/fonts");  // the tests run from the repository root
+    for (const char* gone : {"/fonts/b.tif", "/fonts/dag.tif"}) std::filesystem::remove(dir + gone);
+    std::string err;
+    ASSERT_EQ(record("--frames 2", &err, dir, "cd '" + dir + "' &&"), 0) << err;
+    EXPECT_NE(err.find("warning: 2 of the intro's files did not load"), std::string::npos) << err;
+    EXPECT_NE(err.find("fonts/b.tif, fonts/dag.tif"), std::string::npos) << err;
+    // With every file in place nothing is said.
+    ASSERT_EQ(record("--frames 2", &err, dir), 0) << err;
+    EXPECT_EQ(err, "");
+}
+
+TEST(Recorder, SignalsStopTheRunBetweenTurnsAndLeaveWholeFiles) {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        std::string dir = scratch("signal");
+        std::filesystem::create_directory(dir + "/tmp");
+        const pid_t pid = start_recorder("--frames 100000 --png-every 50 --png " + dir + "/png --wav " + dir +
+                                             "/s.wav --trace " + dir + "/t.jsonl",
+                                         dir + "/stderr.txt", "TMPDIR='" + dir + "/tmp'");
+        // Stop it once it is well into the loop.
+        std::error_code none;
+        for (int i = 0; i < 3000 && std::filesystem::file_size(dir + "/s.wav", none) + 1 < 100001; ++i)
+            pause_ms(5);
+        kill(pid, sig);
+        const int status = wait_recorder(pid);
+        ASSERT_TRUE(WIFSIGNALED(status)) << sig << ": " << slurp(dir + "/stderr.txt");
+        EXPECT_EQ(WTERMSIG(status), sig);
+        EXPECT_NE(slurp(dir + "/stderr.txt").find("stopped by"), std::string::npos);
+        // The WAV's header says what it holds: whole turns of 735 frames of 4 bytes.
+        const std::string wav = slurp(dir + "/s.wav");
+        ASSERT_GT(wav.size(), 44u);
+        EXPECT_EQ(le32(wav, 40), wav.size() - 44) << sig;
+        EXPECT_EQ(le32(wav, 4), wav.size() - 8) << sig;
+        EXPECT_EQ((wav.size() - 44) % (735 * 4), 0u) << sig;
+        // The trace ends with whole lines and the shut-down the run had.
+        const std::string text = slurp(dir + "/t.jsonl");
+        ASSERT_FALSE(text.empty());
+        EXPECT_EQ(text.back(), '\n');
+        EXPECT_NE(lines(text).back().find("\"phase\":\"end\""), std::string::npos) << lines(text).back();
+        for (const auto& name : listing(dir + "/png"))
+            EXPECT_GT(std::filesystem::file_size(dir + "/png/" + name), 1000u);
+        EXPECT_TRUE(listing(dir + "/tmp").empty()) << sig;
+    }
+}
+
+TEST(Recorder, AnEndedVideoLeavesNoEncoderNoVideoAndNoTemporaryFiles) {
+    std::string dir = scratch("video-signal");
+    std::filesystem::create_directory(dir + "/tmp");
+    const pid_t pid = start_recorder("--frames 600 --video " + dir + "/v.mp4", dir + "/stderr.txt",
+                                     "TMPDIR='" + dir + "/tmp'");
+    std::vector<pid_t> encoder;
+    for (int i = 0; i < 12000 && encoder.empty(); ++i) {
+        pause_ms(5);
+        encoder = children_of(pid);
+    }
+    ASSERT_EQ(encoder.size(), 1u) << "no encoder seen";
+    kill(pid, SIGTERM);
+    const int status = wait_recorder(pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << slurp(dir + "/stderr.txt");
+    EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(encoder[0]))) << "the encoder lives on";
+    EXPECT_FALSE(std::filesystem::exists(dir + "/v.mp4"));
+    EXPECT_TRUE(listing(dir + "/tmp").empty());
+}
+
+TEST(Recorder, AFailedVideoLeavesNothingBehind) {
+    // An encoder that writes part of its output and fails.
+    std::string dir = scratch("video-fail");
+    std::filesystem::create_directories(dir + "/bin");
+    std::filesystem::create_directory(dir + "/tmp");
+    std::ofstream(dir + "/bin/ffmpeg")
+        << "#!/bin/sh\nfor a; do out=$a; done\nprintf part > \"${out#file:}\"\nexit 1\n";
+    std::filesystem::permissions(dir + "/bin/ffmpeg", std::filesystem::perms::owner_all);
+    std::string err;
+    EXPECT_EQ(record("--frames 3 --video " + dir + "/v.mp4", &err, dir,
+                     "PATH='" + dir + "/bin':\"$PATH\" TMPDIR='" + dir + "/tmp'"),
+              2);
+    EXPECT_NE(err.find("could not make the video"), std::string::npos) << err;
+    EXPECT_FALSE(std::filesystem::exists(dir + "/v.mp4"));
+    EXPECT_TRUE(listing(dir + "/tmp").empty());
+}
+
+TEST(Recorder, AFullDiskEndsTheRunAtOnceAndLeavesDevicesAlone) {
+    // A device of its own that is always full, so that nothing outside the scratch folder is at
+    // stake should the failure path remove what it must not.
+    std::string dir = scratch("full");
+    if (mknod((dir + "/full").c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0) GTEST_SKIP() << "no mknod here";
+    for (const char* output : {"--wav", "--trace"}) {
+        std::string err;
+        EXPECT_EQ(record("--frames 1000000 " + std::string(output) + " " + dir + "/full", &err, dir), 2)
+            << output;
+        EXPECT_NE(err.find("disk full"), std::string::npos) << output << ": " << err;
+        struct stat st;
+        ASSERT_EQ(stat((dir + "/full").c_str(), &st), 0) << output << ": the device was removed";
+        EXPECT_TRUE(S_ISCHR(st.st_mode));
+    }
+}
+
+TEST(Recorder, VideoFromFoldersWithPercentSigns) {
+    // ffmpeg reads % in an image sequence's name as a pattern; folder names are the user's own.
+    struct Case {
+        std::string png;  // --png folder under the scratch folder, or "" for the temporary one
+        std::string tmp;  // TMPDIR under the scratch folder
+    } cases[] = {{"frames%d", "tmp"}, {"", "tmp%05d"}};
+    for (const auto& c : cases) {
+        std::string dir = scratch("percent");
+        std::filesystem::create_directory(dir + "/" + c.tmp);
+        const std::string png = c.png.empty() ? "" : " --png '" + dir + "/" + c.png + "'";
+        std::string err;
+        ASSERT_EQ(record("--frames 30" + png + " --video " + dir + "/v.mp4", &err, dir,
+                         "TMPDIR='" + dir + "/" + c.tmp + "'"),
+                  0)
+            << err;
+        EXPECT_EQ(video_frames(dir + "/v.mp4"), 30) << c.png << c.tmp;
+        EXPECT_TRUE(listing(dir + "/" + c.tmp).empty());
+        if (!c.png.empty()) {
+            EXPECT_EQ(listing(dir + "/" + c.png).size(), 30u);  // frames only, no sound file
+        }
+    }
+}
+
+TEST(Recorder, AFrameTheDisplayCannotGiveBackFailsTheRun) {
+    std::string dir = scratch("unread");
+    std::string err;
+    // ASan checks that its runtime is loaded first; the preloaded library would come before it.
+    const std::string env = std::string("LD_PRELOAD=") + ZT_READ_BACK_FAILS +
+                            " ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0";
+    EXPECT_EQ(record("--frames 30 --png " + dir + " --trace " + dir + "/t.jsonl", &err, dir, env), 2);
+    EXPECT_NE(err.find("frame 1 could not be read back"), std::string::npos) << err;
+    EXPECT_FALSE(std::filesystem::exists(dir + "/frame-00001.png"));
+    EXPECT_EQ(calls(lines(slurp(dir + "/t.jsonl")), "present_frame").size(), 1u) << "the run stops there";
 }
 
 // A copy of the recorder in a folder of its own, started from another folder: the data is found

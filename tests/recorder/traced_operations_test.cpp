@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -16,10 +15,13 @@ std::set<std::string> declared_in(const std::string& path) {
     std::ifstream in(path);
     EXPECT_TRUE(in) << path;
     std::set<std::string> names;
-    const std::regex declaration(R"(^(?:int|void|uint32_t) ([a-z_]+)\(.*\);)");
     for (std::string line; std::getline(in, line);) {
-        std::smatch m;
-        if (std::regex_search(line, m, declaration)) names.insert(m[1]);
+        // "int name(...);", "void name(...);" or "uint32_t name(...);" at the start of a line
+        for (const std::string type : {"int ", "void ", "uint32_t "}) {
+            const size_t open = line.find('(');
+            if (line.rfind(type, 0) == 0 && open != std::string::npos && line.find(");") != std::string::npos)
+                names.insert(line.substr(type.size(), open - type.size()));
+        }
     }
     return names;
 }

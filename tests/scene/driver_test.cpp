@@ -211,3 +211,20 @@ TEST(FrameTurn, AnEndingSignalEndsTheTurnLikeEscape) {
     EXPECT_EQ(standin_calls("present_frame").size(), 1u);
     EXPECT_EQ(standin_calls("end_quads").size(), 1u);  // the turn drew its frame before ending
 }
+
+// A display the platform gave up on would stay dark and never see Escape: the loop ends at once,
+// before any drawing, and tells the user why.
+TEST(FrameTurn, ALostDisplayEndsTheLoopWithAMessage) {
+    standin_reset();
+    intro.display_lost = false;
+    ASSERT_TRUE(start_intro());
+    standin.calls.clear();
+    standin.present_result = 0;
+    frame_loop();
+    EXPECT_EQ(standin.calls,
+              (std::vector<Call>{
+                  {"present_frame"},
+                  {"show_message", {"Zorva Telik", "the display was lost and could not be restored"}}}));
+    EXPECT_TRUE(intro.display_lost);
+    intro.display_lost = false;
+}

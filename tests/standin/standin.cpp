@@ -85,7 +85,7 @@ int open_display(int width, int height, int depth, const char* title) {
 int present_frame() {
     record("present_frame");
     standin.quad_pass = standin.drawing = false;
-    return 1;
+    return standin.present_result;
 }
 int display_active() { return 1; }
 void clear_frame(uint32_t colour) { record("clear_frame", {static_cast<long long>(colour)}); }

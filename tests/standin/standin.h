@@ -38,6 +38,7 @@ struct StandIn {
     int init_result[5] = {1, 1, 1, 1, 1};  // init_mouse, init_sprites, init_keyboard, init_sound, init_quads
     int open_display_result = 1;           // open_display's answer
     int begin_quads_result = 1;            // begin_quads' answer
+    int present_result = 1;                // present_frame's answer: 0 gives up on a lost display
     int load_result = 1;                   // load_sprite / load_image answer
     int sprite_w[256] = {};                // sprite_width per sprite number (0 to 255)
     int sprite_h[256] = {};                // sprite_height per sprite number
