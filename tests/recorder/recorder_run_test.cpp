@@ -298,6 +298,7 @@ TEST(Recorder, RefusesBadOptionsAndScriptsBeforeRunning) {
         {"--frames ten", "--frames"},
         {"--bogus 1", "unknown option"},
         {"--refresh", "needs a value"},
+        {"--trace '' --frames 2", "needs a value"},  // not a run without the trace
         {"--input " + dir + "/missing.txt", "cannot read"},
         {"--input " + dir + "/bad.txt", "line 2"},
         {"--trace /nonexistent-dir/t.jsonl", "cannot write"},
@@ -356,7 +357,7 @@ TEST(Recorder, SignalsStopTheRunBetweenTurnsAndLeaveWholeFiles) {
                                          dir + "/stderr.txt", "TMPDIR='" + dir + "/tmp'");
         // Stop it once it is well into the loop.
         std::error_code none;
-        for (int i = 0; i < 3000 && std::filesystem::file_size(dir + "/s.wav", none) + 1 < 100001; ++i)
+        for (int i = 0; i < 6000 && std::filesystem::file_size(dir + "/s.wav", none) + 1 < 100001; ++i)
             pause_ms(5);
         kill(pid, sig);
         const int status = wait_recorder(pid);
@@ -383,8 +384,8 @@ TEST(Recorder, SignalsStopTheRunBetweenTurnsAndLeaveWholeFiles) {
 TEST(Recorder, AnEndedVideoLeavesNoEncoderNoVideoAndNoTemporaryFiles) {
     std::string dir = scratch("video-signal");
     std::filesystem::create_directory(dir + "/tmp");
-    const pid_t pid = start_recorder("--frames 600 --video " + dir + "/v.mp4", dir + "/stderr.txt",
-                                     "TMPDIR='" + dir + "/tmp'");
+    const pid_t pid = start_recorder("--frames 600 --png-every 10 --video " + dir + "/v.mp4",
+                                     dir + "/stderr.txt", "TMPDIR='" + dir + "/tmp'");
     std::vector<pid_t> encoder;
     for (int i = 0; i < 12000 && encoder.empty(); ++i) {
         pause_ms(5);
