@@ -11,7 +11,7 @@ run_packages=(build-essential cmake pkg-config libsdl2-dev libtiff-dev libmodplu
 test_packages=(xvfb xauth xdotool x11-utils imagemagick libopenmpt-dev libxmp-dev sox clang
   libclang-rt-14-dev ffmpeg clang-format
   openbox xfwm4 dbus-daemon)  # desktops: window managers (xfwm4 reads its settings over a session bus)
-package_packages=(dpkg-dev)  # dpkg-shlibdeps, for the package's dependencies
+package_packages=(dpkg-dev file)  # dpkg-shlibdeps and file, for the package's dependencies
 
 wanted=("${run_packages[@]}")
 case "${1:-run}" in
