@@ -12,7 +12,7 @@ test_packages=(xvfb xauth xdotool x11-utils imagemagick libopenmpt-dev libxmp-de
   libclang-rt-14-dev ffmpeg clang-format
   openbox xfwm4 dbus-daemon weston pulseaudio pulseaudio-utils)  # desktops: window managers (xfwm4
   # reads its settings over a session bus), a Wayland compositor and a sound server
-package_packages=(dpkg-dev)  # dpkg-shlibdeps, for the package's dependencies
+package_packages=(dpkg-dev file)  # dpkg-shlibdeps and file, for the package's dependencies
 
 wanted=("${run_packages[@]}")
 case "${1:-run}" in
