@@ -15,10 +15,10 @@
 #include <string>
 
 #include "guarded_copy.h"
+#include "platform/music_feeder.h"
+#include "platform/music_service.h"
 #include "platform/platform.h"
 #include "platform/sound_output.h"
-#include "soundtrack/music_feeder.h"
-#include "soundtrack/music_service.h"
 
 namespace {
 

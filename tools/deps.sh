@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the intro needs: "run" for building and running it, "web" for the
-# browser build as well, "test" for the whole test suite. As root it runs apt-get; otherwise it
-# prints the line to run.
+# Installs the Debian packages the intro needs: "run" for building and running it (the X core
+# fonts draw its message boxes), "web" for the browser build as well, "test" for the whole test
+# suite, "package" for making the Debian package. As root it runs apt-get (with its own progress);
+# otherwise it says which packages are missing and the line to run as root.
 set -euo pipefail
 
 run_packages=(build-essential cmake pkg-config libsdl2-dev libtiff-dev libmodplug-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libfreetype-dev fonts-dejavu-core libpng-dev
-  zlib1g-dev libdeflate-dev libegl-mesa0 libgl1-mesa-dri)
-test_packages=(xvfb xauth xdotool x11-utils xfonts-base imagemagick libopenmpt-dev libxmp-dev sox clang
+  libgtest-dev libgmock-dev libbenchmark-dev libfreetype-dev fonts-cherrybomb libpng-dev
+  zlib1g-dev libdeflate-dev libegl-mesa0 libgl1-mesa-dri xfonts-base)
+test_packages=(xvfb xauth xdotool x11-utils imagemagick libopenmpt-dev libxmp-dev sox clang
   libclang-rt-14-dev ffmpeg clang-format)
+package_packages=(dpkg-dev)  # dpkg-shlibdeps, for the package's dependencies
 
 # The browser build: the WebAssembly toolchain, the tools that fetch Debian's source packages of the
 # libraries it builds for the web, and the browser its tests run in.
@@ -19,6 +21,7 @@ wanted=("${run_packages[@]}")
 case "$mode" in
   web) wanted+=("${web_packages[@]}") ;;
   test) wanted+=("${test_packages[@]}" "${web_packages[@]}") ;;
+  package) wanted+=("${package_packages[@]}") ;;
 esac
 
 # Source entries for Debian's own archives, beside their binary entries, so that `apt-get source`
@@ -55,10 +58,12 @@ if [ ${#missing[@]} -eq 0 ]; then
 fi
 
 if [ "$(id -u)" -ne 0 ]; then
-  echo "Missing packages. Install them with:" >&2
-  echo "  sudo apt-get install -y ${missing[*]}" >&2
+  echo "Missing Debian packages: ${missing[*]}" >&2
+  echo "Install them as root, for instance with:" >&2
+  echo "  su -c 'apt-get install -y ${missing[*]}'" >&2
   exit 1
 fi
+echo "Installing the missing Debian packages: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
-apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+apt-get install -y --no-install-recommends "${missing[@]}"

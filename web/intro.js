@@ -8,6 +8,7 @@
 'use strict';
 
 const TURN_MS = 1000 / 60;              // at most 60 turns a second, on any display
+const TURN_EARLY_MS = 1;                // how early a 60 Hz display's callback may come and still count
 const SOUND_RATE = 44100;               // frames a second
 const SOUND_LEAD = SOUND_RATE / 10;     // frames handed over ahead of what is being played
 const SOUND_MOST = SOUND_RATE / 4;      // frames handed over at most in one turn
@@ -101,9 +102,13 @@ function audioPrepare() {
     audio.audioWorklet.addModule('sound-worklet.js').then(() => {
       audioNode = new AudioWorkletNode(audio, 'intro-sound', { outputChannelCount: [2] });
       audioNode.connect(audio.destination);
-    }, () => { audioNode = null; });
+    }, () => {
+      audioNode = null;
+      Module.ztMessage('Zorva Telik', 'the sound output could not be loaded: the intro plays silent');
+    });
   } catch (e) {
-    audio = null;   // no Web Audio: the intro runs silent
+    audio = null;   // no Web Audio: the intro runs silent, and says so
+    Module.ztMessage('Zorva Telik', 'this browser gives the page no sound (Web Audio): the intro plays silent');
   }
 }
 function soundHandOver(samples) {
@@ -145,14 +150,16 @@ function fitCanvas() {
   return false;
 }
 
-let nextDue = 0;   // performance.now() from which the next turn may run
+let nextDue = null;   // the animation-frame time at which the next turn is due, null: the first
 function frame(now) {
   if (intro.state !== 'running') return;
   requestAnimationFrame(frame);
   if (!fixedStep) {
-    // A display faster than 60 Hz calls back more often: those callbacks pass.
-    if (now < nextDue - 1) return;
-    nextDue = Math.max(nextDue + TURN_MS, now - TURN_MS);
+    // A display faster than 60 Hz calls back more often: a callback before the next turn is due
+    // passes. Due times advance by a turn from the last, so that the average stays at 60 a second;
+    // after a stall (more than a turn late) they count afresh from now.
+    if (nextDue !== null && now < nextDue - TURN_EARLY_MS) return;
+    nextDue = nextDue === null || now - nextDue > TURN_MS ? now + TURN_MS : nextDue + TURN_MS;
   }
   fitCanvas();
   intro.turn += 1;
@@ -188,7 +195,7 @@ function start() {
   }
   lockPointer();
   clockRun(true);
-  nextDue = performance.now();
+  nextDue = null;
   requestAnimationFrame(frame);
 }
 
@@ -328,6 +335,12 @@ let wasLocked = false;
 document.addEventListener('pointerlockchange', () => {
   if (document.pointerLockElement) wasLocked = true;
   else if (wasLocked) { wasLocked = false; if (!document.fullscreenElement) leftByEscape(); }
+});
+// The browser may take the WebGL context away (a driver reset, too many contexts): the layer then
+// ends the intro with its message, as the desktop does for a display it cannot restore.
+canvas.addEventListener('webglcontextlost', (e) => {
+  e.preventDefault();
+  if (intro.state !== 'loading') Module._zt_web_context_lost();
 });
 window.addEventListener('resize', () => { if (intro.state === 'still' && fitCanvas()) Module._zt_web_show_still(); });
 

@@ -5,12 +5,14 @@
 
 #include <chrono>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
+#include "platform/music_service.h"
 #include "platform/platform.h"
 #include "platform/platform_internal.h"
-#include "soundtrack/music_service.h"
 
 PlatformDisplay display;
 
@@ -36,7 +38,6 @@ void default_pace_wait(int64_t until_ns) {
     std::this_thread::sleep_until(std::chrono::steady_clock::time_point(std::chrono::nanoseconds(until_ns)));
 }
 
-constexpr int64_t DEFAULT_REFRESH_NS = 1000000000 / 60;  // when the mode states no rate
 constexpr int FAST_PRESENTS_TO_PACE = 8;  // presents in a row at under half a refresh: no vsync
 
 bool make_back_buffer() {
@@ -50,8 +51,6 @@ bool make_back_buffer() {
     return true;
 }
 
-// Picks the 800 x 600 mode where the display lists one; otherwise the desktop is kept and the back
-// buffer is scaled onto it. False when the window cannot go full screen.
 // False only on an X display with no window manager that would grant a full-screen request
 // (none has announced itself on the root window).
 bool window_manager_present() {
@@ -74,6 +73,8 @@ bool window_manager_present() {
     return found;
 }
 
+// Picks the 800 x 600 mode where the display lists one; otherwise the desktop is kept and the back
+// buffer is scaled onto it. False when the window cannot go full screen.
 bool enter_full_screen() {
     const int index = SDL_GetWindowDisplayIndex(display.window);
     SDL_DisplayMode mode{};
@@ -103,12 +104,14 @@ bool enter_full_screen() {
     return SDL_SetWindowFullscreen(display.window, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
 }
 
-int64_t mode_refresh_ns() {
+// The refresh rate of the screen the window is on, whole hertz; 0 when the mode states none.
+int mode_refresh_hz() {
+    const int index = SDL_GetWindowDisplayIndex(display.window);
     SDL_DisplayMode mode{};
-    int hz = 0;
-    if (SDL_GetWindowDisplayMode(display.window, &mode) == 0) hz = mode.refresh_rate;
-    if (hz <= 0 && SDL_GetCurrentDisplayMode(0, &mode) == 0) hz = mode.refresh_rate;
-    return hz > 0 ? 1000000000 / hz : DEFAULT_REFRESH_NS;
+    if (SDL_GetDesktopDisplayMode(index < 0 ? 0 : index, &mode) == 0 && mode.refresh_rate > 0)
+        return mode.refresh_rate;
+    if (SDL_GetWindowDisplayMode(display.window, &mode) == 0) return mode.refresh_rate;
+    return 0;
 }
 
 // Remakes what the renderer lost: the back buffer (cleared to black) and, after a device reset,
@@ -161,16 +164,24 @@ void show_back_buffer() {
     SDL_SetRenderTarget(r, display.back_buffer);
 }
 
-// Waits before a present where the renderer does not wait for the retrace, so that at most one
-// frame is shown per refresh.
-void pace_before_present() {
-    if (!display.self_paced || display.last_present_ns == 0) return;
+// Waits until one turn interval after the last paced turn. A turn that came far too late (a slow
+// turn, a stall) starts the count afresh instead of being caught up.
+void pace_turn() {
     const int64_t now = platform_sources.now_ns();
-    int64_t due = display.next_due_ns + display.refresh_ns;
-    if (due < now - display.refresh_ns) due = now;  // far behind (a slow turn): start afresh
+    if (display.last_turn_ns == 0) {
+        display.last_turn_ns = now;
+        return;
+    }
+    int64_t due = display.last_turn_ns + display.turn_ns;
+    if (due < now - display.turn_ns) due = now;
     if (due > now) platform_sources.pace_wait(due);
-    display.next_due_ns = due;
+    display.last_turn_ns = due;
 }
+
+// Presentation waits for the retrace by itself unless it was found not to, or unless a turn spans
+// more than one refresh (a display faster than 60 Hz): then the turn is paced here first, and the
+// present still lands on a retrace.
+bool present_needs_pacing() { return display.self_paced || display.turn_ns > display.refresh_ns; }
 
 // Detects presentation that returns much faster than the refresh interval.
 void measure_after_present() {
@@ -179,7 +190,7 @@ void measure_after_present() {
         if (now - display.last_present_ns < display.refresh_ns / 2) {
             if (++display.fast_presents >= FAST_PRESENTS_TO_PACE) {
                 display.self_paced = true;
-                display.next_due_ns = now;
+                display.last_turn_ns = now;
             }
         } else {
             display.fast_presents = 0;
@@ -195,6 +206,7 @@ void display_window_handler(const SDL_WindowEvent& w) {
             break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
         case SDL_WINDOWEVENT_MINIMIZED:
+            if (display.active) display.last_turn_ns = 0;  // inactive turns are paced from now on
             display.active = false;
             display.last_present_ns = 0;  // the pause is not a present interval
             input_release_capture();
@@ -226,10 +238,29 @@ void handle_pending_events() {
     }
 }
 
+// Xlib calls this when the connection to the X server breaks (the server ended, or the desktop
+// killed the window's client), and ends the process itself should it return: static records
+// would then be destroyed under running threads. Nothing can be drawn on or released from the
+// display any more. The sound ends here instead, every feeder stopped and joined, the reason is
+// told, and the process ends at once with status 1: the exit handlers would only reach for the
+// dead connection again.
+int display_connection_lost(Display*) {
+    free_all_music();
+    release_sound();
+    std::fputs("Zorva Telik: the connection to the display was lost\n", stderr);
+    std::_Exit(1);
+}
+
 }  // namespace
 
 PlatformSources platform_sources = {default_ticks,     default_random_seed, default_next_event,
                                     default_pace_wait, default_now_ns,      nullptr};
+
+void display_set_refresh(int hz) {
+    display.refresh_ns = 1000000000 / (hz > 0 ? hz : SCENE_TURN_RATE);
+    display.turn_ns = 1000000000 / turns_per_second(hz);
+    display.last_turn_ns = 0;
+}
 
 bool platform_video_init() {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
@@ -242,6 +273,7 @@ bool platform_video_init() {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
+    if (driver && SDL_strcasecmp(driver, "x11") == 0) XSetIOErrorHandler(display_connection_lost);
     return true;
 }
 
@@ -268,9 +300,10 @@ int read_back_buffer(uint32_t* xrgb) {
 void setup_platform() {
     // Quads are sent one by one; SDL batches them into few draw calls.
     SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
-    // SDL would turn an interrupt signal into a quit event, which the intro ignores: let the
-    // signal end the process as usual instead.
+    // SDL would turn an interrupt signal into a quit event, which the intro ignores: ours end the
+    // intro as Escape does. A headless run keeps the usual meaning of the signals.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (display.to_screen) signals_install();
     setup_music();
 }
 
@@ -320,10 +353,11 @@ int open_display(int width, int height, int /*depth*/, const char* title) {
     SDL_ShowCursor(SDL_DISABLE);
     SDL_ShowWindow(display.window);
     SDL_RaiseWindow(display.window);
-    display.refresh_ns = mode_refresh_ns();
+    display_set_refresh(mode_refresh_hz());
     display.self_paced = false;
     display.fast_presents = 0;
     display.last_present_ns = 0;
+    display.last_turn_ns = 0;
     display.open = true;
     display.active = true;
     return 1;
@@ -333,7 +367,10 @@ int present_frame() {
     handle_pending_events();
     if (!display.open) return 1;
     if (!display.active) {
+        // Nothing to show, and nothing to wait for either: the turn is paced here, so that the
+        // scene moves on at its usual speed without taking a whole core.
         display.drawn_unseen = true;  // the coming turn draws nothing (display_rasterising)
+        pace_turn();
         return 1;
     }
     if (display.targets_reset || display.device_reset || !display.back_buffer) {
@@ -349,7 +386,7 @@ int present_frame() {
         display.drawn_unseen = false;
         return 1;
     }
-    pace_before_present();
+    if (present_needs_pacing()) pace_turn();
     show_back_buffer();
     measure_after_present();
     if (platform_sources.frame_shown) platform_sources.frame_shown();

@@ -14,8 +14,10 @@ struct InputState {
     bool mouse_open = false;                   // init_mouse succeeded
     bool keyboard_open = false;                // init_keyboard succeeded
     bool keys_down[KEY_CODES] = {};            // keys held as the events so far say, by PC scan code
+    bool keys_pressed[KEY_CODES] = {};         // keys that went down since the last sample
     bool keys_sampled[KEY_CODES] = {};         // keys held at the last successful read_keyboard
     bool buttons_down[MOUSE_BUTTONS] = {};     // buttons held as the events so far say
+    bool buttons_pressed[MOUSE_BUTTONS] = {};  // buttons that went down since the last sample
     bool buttons_sampled[MOUSE_BUTTONS] = {};  // buttons held at the last sample
     int motion_x = 0, motion_y = 0;            // relative motion since the last sample, pixels
     float wheel_sum = 0;    // wheel motion since the last sample, notches away from the user
@@ -51,8 +53,11 @@ void input_handle_event(const SDL_Event& e) {
     switch (e.type) {
         case SDL_KEYDOWN:
         case SDL_KEYUP:
-            if (const int code = pc_scan_code(e.key.keysym.scancode))
+            if (const int code = pc_scan_code(e.key.keysym.scancode)) {
                 input.keys_down[code] = e.type == SDL_KEYDOWN;
+                // A tap shorter than a turn still counts as held at the next sample.
+                if (e.type == SDL_KEYDOWN) input.keys_pressed[code] = true;
+            }
             break;
         case SDL_MOUSEMOTION:
             // Motion while the display is inactive never reaches the stored position.
@@ -70,8 +75,10 @@ void input_handle_event(const SDL_Event& e) {
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
             if (display.active) {
-                if (const int b = our_button(e.button.button))
+                if (const int b = our_button(e.button.button)) {
                     input.buttons_down[b] = e.type == SDL_MOUSEBUTTONDOWN;
+                    if (e.type == SDL_MOUSEBUTTONDOWN) input.buttons_pressed[b] = true;
+                }
             }
             break;
         default:
@@ -102,9 +109,11 @@ int init_keyboard() {
 int read_keyboard() {
     if (!input.keyboard_open || !display.open || !display.active) {
         std::memset(input.keys_sampled, 0, sizeof input.keys_sampled);
+        std::memset(input.keys_pressed, 0, sizeof input.keys_pressed);
         return 0;
     }
-    std::memcpy(input.keys_sampled, input.keys_down, sizeof input.keys_sampled);
+    for (int i = 0; i < KEY_CODES; ++i) input.keys_sampled[i] = input.keys_down[i] || input.keys_pressed[i];
+    std::memset(input.keys_pressed, 0, sizeof input.keys_pressed);
     return 1;
 }
 
@@ -112,6 +121,7 @@ int key_pressed(int code) { return code >= 0 && code < KEY_CODES && input.keys_s
 
 int read_mouse() {
     if (!input.mouse_open || !display.open || !display.active) {
+        std::memset(input.buttons_pressed, 0, sizeof input.buttons_pressed);
         input.wheel = 0;
         input.motion_x = input.motion_y = 0;
         input.wheel_sum = 0;
@@ -127,7 +137,9 @@ int read_mouse() {
     input.wheel = static_cast<int>(std::trunc(input.wheel_sum));
     input.motion_x = input.motion_y = 0;
     input.wheel_sum = 0;
-    std::memcpy(input.buttons_sampled, input.buttons_down, sizeof input.buttons_sampled);
+    for (int i = 0; i < MOUSE_BUTTONS; ++i)
+        input.buttons_sampled[i] = input.buttons_down[i] || input.buttons_pressed[i];
+    std::memset(input.buttons_pressed, 0, sizeof input.buttons_pressed);
     return 1;
 }
 
@@ -151,4 +163,5 @@ void release_keyboard() {
     if (input.keyboard_open) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     input.keyboard_open = false;
     std::memset(input.keys_sampled, 0, sizeof input.keys_sampled);
+    std::memset(input.keys_pressed, 0, sizeof input.keys_pressed);
 }

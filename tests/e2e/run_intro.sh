@@ -122,6 +122,28 @@ fills_a_wider_screen)
   [ "$b" -gt 200 ] && [ "$r" -lt 60 ] || fail "bottom right of the frame is $r $g $b, not blue"
   end_with_escape
   ;;
+hostile_asset_files)
+  # Asset names that are no regular files, or far too large: the module and a picture are FIFOs
+  # that nobody writes, a picture leads to /dev/zero, another is a sparse 8 GB file. None may hold
+  # up the start: the missing music is reported, the rest of the scene starts without them.
+  mkdir -p "$work/scene/fonts"
+  mkfifo "$work/scene/fonts/selivorna-tumkari.xm" "$work/scene/fonts/bib5.tif"
+  ln -s /dev/zero "$work/scene/fonts/dag.tif"
+  truncate -s 8G "$work/scene/fonts/bulut1.tif"
+  convert -size 800x600 gradient:'#ff4000-#0040ff' -depth 8 -compress none "$work/scene/fonts/grad1.tif"
+  start_x
+  (cd "$work/scene" && exec "$exe") 2>"$work/stderr" &
+  intro_pid=$!
+  box=$(find_window 'lan!' 20) || fail "no message box about the music"
+  xdotool windowfocus "$box"
+  xdotool key Return
+  timeout 20 xdotool search --sync --name '^Zorva Telik$' >/dev/null || fail "no window titled Zorva Telik"
+  sleep 1.5
+  import -window root "$work/shot.png"
+  read -r r g b <<<"$(pixel 400 10)"
+  [ "$r" -gt 200 ] && [ "$b" -lt 60 ] || fail "top of the backdrop is $r $g $b, not orange"
+  end_with_escape
+  ;;
 shipped_scene)
   # The intro as shipped, started from the repository's root: a varied picture, then Escape.
   [ -d "$repo/fonts" ] || { echo "skipped: no fonts folder"; exit 77; }
@@ -132,13 +154,62 @@ shipped_scene)
   [ "$colours" -gt 100 ] || fail "only $colours colours on the screen"
   end_with_escape
   ;;
+ends_on_signals)
+  # Interrupt, termination and hang-up end the intro as Escape does, at once, with exit status
+  # 128 + the signal's number (an exit, not a death by the signal), and take its window away.
+  # perl (always there on Debian) tells an exit from a death, which the shell's wait does not.
+  mkdir -p "$work/scene/fonts"
+  cp "$repo"/fonts/*.xm "$work/scene/fonts/" 2>/dev/null || true
+  start_x
+  for sig in INT TERM HUP; do
+    rm -f "$work/ended" "$work/ended.pid"
+    (cd "$work/scene" && exec perl -e 'my $out = shift; my $pid = fork;
+      if ($pid == 0) { exec @ARGV; exit 127 }
+      open(my $f, ">", "$out.pid"); print $f $pid; close $f; waitpid($pid, 0);
+      open($f, ">", "$out.tmp"); print $f (($? & 127) ? "signal " . ($? & 127) : "exit " . ($? >> 8));
+      close $f; rename("$out.tmp", $out)' "$work/ended" "$exe") 2>"$work/stderr" &
+    intro_pid=$!
+    timeout 20 xdotool search --sync --name '^Zorva Telik$' >/dev/null || fail "no window titled Zorva Telik"
+    sleep 0.5
+    kill -s "$sig" "$(cat "$work/ended.pid")"
+    wait_for_exit 3
+    want="exit $((128 + $(kill -l "$sig")))"
+    [ "$(cat "$work/ended")" = "$want" ] || fail "SIG$sig: $(cat "$work/ended"), not $want"
+    xwininfo -root -tree | grep -q '"Zorva Telik"' && fail "SIG$sig: the window is still there"
+  done
+  ;;
+display_connection_lost)
+  # The X connection goes while the intro and its music run: once the server itself ends, once
+  # the desktop kills the window's client. Each time the intro ends at once, with the reason,
+  # status 1 and no abort (a feeder thread left running makes exit abort with 134).
+  [ -f "$repo/fonts/selivorna-tumkari.xm" ] || { echo "skipped: no module"; exit 77; }
+  command -v xkill >/dev/null || { echo "skipped: xkill is not installed"; exit 77; }
+  mkdir -p "$work/scene"
+  cp -r "$repo/fonts" "$work/scene/"
+  for how in server client; do
+    start_x
+    start_intro_in "$work/scene"
+    if [ "$how" = server ]; then
+      kill -KILL "$xvfb_pid"
+    else
+      xkill -id "$(xdotool search --name '^Zorva Telik$' | head -n1)" >/dev/null
+    fi
+    wait_for_exit 10
+    [ "$rc" -eq 1 ] || fail "$how gone: exit code $rc, not 1"
+    grep -q 'connection to the display was lost' "$work/stderr" || fail "$how gone: no reason on stderr"
+    grep -qi 'terminate' "$work/stderr" && fail "$how gone: terminated"
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+    xvfb_pid=
+  done
+  ;;
 no_display_server)
   # Nothing to show a box on: the reason goes to standard error.
   unset DISPLAY WAYLAND_DISPLAY
   "$exe" 2>"$work/stderr" &
   intro_pid=$!
   wait_for_exit 20
-  [ "$rc" -eq 0 ] || fail "exit code $rc"
+  [ "$rc" -eq 1 ] || fail "exit code $rc, not 1 for a failed start"
   grep -qx 'hoyt: bi sakatlık var, kolon cd keyim yok' "$work/stderr" || fail "no service message on stderr"
   ;;
 no_sound_output)
@@ -147,7 +218,7 @@ no_sound_output)
   SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=no-such-output "$exe" 2>"$work/stderr" &
   intro_pid=$!
   wait_for_exit 20
-  [ "$rc" -eq 0 ] || fail "exit code $rc"
+  [ "$rc" -eq 1 ] || fail "exit code $rc, not 1 for a failed start"
   grep -qx 'hoyt: bi sakatlık var, kolon cd keyim yok' "$work/stderr" || fail "no service message on stderr"
   ;;
 software_drawing_only)
@@ -160,7 +231,9 @@ software_drawing_only)
   xdotool windowfocus "$box"
   xdotool key Return
   wait_for_exit 10
-  [ "$rc" -eq 0 ] || fail "exit code $rc"
+  [ "$rc" -eq 1 ] || fail "exit code $rc, not 1 for a failed start"
+  # The box is shown, and its words also go to standard error.
+  grep -qx 'hoyt: bi sakatlık var, kolon cd keyim yok' "$work/stderr" || fail "no service message on stderr"
   ;;
 *)
   fail "unknown case $case"

@@ -1,7 +1,10 @@
 // The pixel contract of the back buffer: clearing, colour key, transparency, quad geometry, backdrop.
+#include <tiffio.h>
+
 #include <fstream>
 
 #include "display_fixture.h"
+#include "platform/picture_decode.h"
 
 namespace {
 
@@ -12,6 +15,25 @@ int differing(const Pixels& a, const Pixels& b) {
     int n = 0;
     for (size_t i = 0; i < a.xrgb.size(); ++i) n += a.xrgb[i] != b.xrgb[i];
     return n;
+}
+
+// A TIFF of a few kilobytes whose header states a side x side gray picture. Its one strip holds a
+// single row: the rest decodes transparent black, at the stated size.
+std::string claimed_tiff(const std::string& name, uint32_t side) {
+    const std::string path = testing::TempDir() + "zt_" + name + ".tif";
+    TIFF* tiff = TIFFOpen(path.c_str(), "w");
+    EXPECT_NE(tiff, nullptr);
+    if (tiff == nullptr) return path;
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, side);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, side);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, side);
+    std::vector<uint8_t> row(side, 0x80);
+    EXPECT_GE(TIFFWriteRawStrip(tiff, 0, row.data(), static_cast<tmsize_t>(row.size())), 0);
+    TIFFClose(tiff);
+    return path;
 }
 
 TEST_F(DisplayTest, OpensBlackAndClearsWithRedInTheLowByte) {
@@ -282,6 +304,36 @@ TEST_F(DisplayTest, BadFilesAndNumbersLeaveNoSpriteOrImage) {
     end_quads();
     read_back();
     EXPECT_EQ(differing(frame, make_pixels(800, 600, 0)), 0);
+}
+
+// A file of a few kilobytes may state a picture of the largest accepted size; a folder of them
+// would take gigabytes. Sprites and images together stay within one budget, and a picture that
+// would go past it is refused and stays blank.
+TEST_F(DisplayTest, DecodedPicturesTogetherStayWithinTheirBudget) {
+    const std::string largest = claimed_tiff("claimed_largest", 4096);  // 4096 x 4096 x 4 bytes
+    ASSERT_EQ(int64_t{4096} * 4096 * 4, PICTURE_MAX_BYTES);
+    const std::string small = write_bmp("budget_small", make_pixels(16, 16, 0x00FFFFFF));
+    const int fit = static_cast<int>(PICTURES_TOTAL_BYTES / PICTURE_MAX_BYTES);
+    ASSERT_GE(fit, 1);
+
+    ASSERT_TRUE(load_sprite(30, small.c_str(), SPRITE_TEXTURE_MODE));
+    for (int n = 0; n < fit - 1; ++n) ASSERT_TRUE(load_image(n, largest.c_str())) << n;
+    EXPECT_EQ(load_image(fit - 1, largest.c_str()), 0) << "the sprite's kilobyte leaves too little room";
+    clear_frame(0);
+    ASSERT_TRUE(begin_drawing(BACK_BUFFER));
+    draw_image_scaled(fit - 1, 0, 0, 800, 600);
+    end_drawing();
+    read_back();
+    EXPECT_EQ(differing(frame, make_pixels(800, 600, 0)), 0) << "a refused picture draws nothing";
+
+    EXPECT_EQ(load_sprite(30, "zt_missing.bmp", SPRITE_TEXTURE_MODE), 0);  // frees the sprite
+    EXPECT_TRUE(load_image(fit - 1, largest.c_str())) << "the freed sprite's room is given back";
+    EXPECT_EQ(load_sprite(31, small.c_str(), SPRITE_TEXTURE_MODE), 0) << "the budget is full";
+    EXPECT_EQ(sprite_width(31), 0);
+    EXPECT_EQ(load_image(fit, small.c_str()), 0);
+    EXPECT_TRUE(load_image(0, largest.c_str())) << "a reload counts only the number's new picture";
+    free_images();
+    EXPECT_TRUE(load_sprite(31, small.c_str(), SPRITE_TEXTURE_MODE));
 }
 
 TEST_F(DisplayTest, SpritesAndBackBufferSurviveARendererReset) {

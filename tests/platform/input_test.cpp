@@ -93,6 +93,53 @@ TEST_F(InputTest, KeysAreSeenByScanCodeOnlyWhileTheDisplayIsInTheForeground) {
     EXPECT_TRUE(key_pressed(0xC8));
 }
 
+// A press and release between two samples counts as held in the next sample, and only in that one.
+TEST_F(InputTest, TapsBetweenTwoSamplesAreSeenOnce) {
+    const struct {
+        const char* what;
+        void (*press)(bool down);
+        bool (*held)();
+        void (*sample)();
+    } cases[] = {
+        {"Escape", [](bool down) { key(SDL_SCANCODE_ESCAPE, down); }, [] { return key_pressed(1) != 0; },
+         [] {
+             ASSERT_TRUE(present_frame());
+             read_keyboard();
+         }},
+        {"middle button", [](bool down) { button(SDL_BUTTON_MIDDLE, down); },
+         [] { return mouse_button(3) != 0; }, [] { sample_mouse(); }},
+    };
+    for (const auto& c : cases) {
+        c.press(true);
+        c.press(false);
+        c.sample();
+        EXPECT_TRUE(c.held()) << c.what;
+        c.sample();
+        EXPECT_FALSE(c.held()) << c.what << ": one sample only";
+        // Two taps in one interval are still one held sample; a press still down stays held.
+        c.press(true);
+        c.press(false);
+        c.press(true);
+        c.sample();
+        EXPECT_TRUE(c.held()) << c.what;
+        c.sample();
+        EXPECT_TRUE(c.held()) << c.what;
+        c.press(false);
+        c.sample();
+        EXPECT_FALSE(c.held()) << c.what;
+    }
+    // A tap made while the display is in the background is not seen after it comes back.
+    key(SDL_SCANCODE_ESCAPE, true);
+    key(SDL_SCANCODE_ESCAPE, false);
+    push_window_event(SDL_WINDOWEVENT_FOCUS_LOST);
+    ASSERT_TRUE(present_frame());
+    EXPECT_FALSE(read_keyboard());
+    push_window_event(SDL_WINDOWEVENT_FOCUS_GAINED);
+    ASSERT_TRUE(present_frame());
+    EXPECT_TRUE(read_keyboard());
+    EXPECT_FALSE(key_pressed(1));
+}
+
 TEST_F(InputTest, MotionIsSummedAndClampedFromThePlacedPosition) {
     place_mouse(300, 480);
     motion(5, -3);

@@ -94,6 +94,9 @@ class Browser {
     return r.result.value;
   }
 
+  // Runs source in every page the tab loads from now on, before the page's own scripts.
+  async addInitScript(source) { await this.send('Page.addScriptToEvaluateOnNewDocument', { source }); }
+
   async navigate(url) { await this.send('Page.navigate', { url }); }
 
   // Polls expression until it is truthy; fails after ms with what the page said.

@@ -4,9 +4,9 @@
 
 #include <climits>
 
+#include "platform/music_service.h"
 #include "platform/platform.h"
 #include "platform/web/web_layer.h"
-#include "soundtrack/music_service.h"
 
 WebDisplay web_display;
 
@@ -88,12 +88,13 @@ bool make_back_buffer() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, WEB_WIDTH, WEB_HEIGHT, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, DISPLAY_WIDTH, DISPLAY_HEIGHT, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 nullptr);
     glGenFramebuffers(1, &web_display.back_target);
     glBindFramebuffer(GL_FRAMEBUFFER, web_display.back_target);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, web_display.back_texture, 0);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return false;
-    glViewport(0, 0, WEB_WIDTH, WEB_HEIGHT);
+    glViewport(0, 0, DISPLAY_WIDTH, DISPLAY_HEIGHT);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     return true;
@@ -112,16 +113,16 @@ void show_back_buffer() {
     glClear(GL_COLOR_BUFFER_BIT);
     int w = out_w, h = out_h;
     // The larger scale at which 800 x 600 still fits: compare 800 * out_h with 600 * out_w.
-    if (static_cast<int64_t>(out_w) * WEB_HEIGHT <= static_cast<int64_t>(out_h) * WEB_WIDTH)
-        h = static_cast<int>(static_cast<int64_t>(out_w) * WEB_HEIGHT / WEB_WIDTH);
+    if (static_cast<int64_t>(out_w) * DISPLAY_HEIGHT <= static_cast<int64_t>(out_h) * DISPLAY_WIDTH)
+        h = static_cast<int>(static_cast<int64_t>(out_w) * DISPLAY_HEIGHT / DISPLAY_WIDTH);
     else
-        w = static_cast<int>(static_cast<int64_t>(out_h) * WEB_WIDTH / WEB_HEIGHT);
+        w = static_cast<int>(static_cast<int64_t>(out_h) * DISPLAY_WIDTH / DISPLAY_HEIGHT);
     const float x = static_cast<float>((out_w - w) / 2), y = static_cast<float>((out_h - h) / 2);
     const float fw = static_cast<float>(w), fh = static_cast<float>(h);
     const float xy[8] = {x, y, x + fw, y, x, y + fh, x + fw, y + fh};
     const float uv[8] = {0, 1, 1, 1, 0, 0, 1, 0};  // the back buffer's rows run bottom-up
     glUniform2f(web_display.scale_at, 2.0f / static_cast<float>(out_w), 2.0f / static_cast<float>(out_h));
-    const bool exact = w == WEB_WIDTH && h == WEB_HEIGHT;
+    const bool exact = w == DISPLAY_WIDTH && h == DISPLAY_HEIGHT;
     glBindTexture(GL_TEXTURE_2D, web_display.back_texture);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, exact ? GL_NEAREST : GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, exact ? GL_NEAREST : GL_LINEAR);
@@ -151,8 +152,8 @@ void web_draw_textured(GLuint texture, const float xy[8], const float uv[8], flo
 
 void web_bind_back_buffer(bool blend) {
     glBindFramebuffer(GL_FRAMEBUFFER, web_display.back_target);
-    glViewport(0, 0, WEB_WIDTH, WEB_HEIGHT);
-    glUniform2f(web_display.scale_at, 2.0f / WEB_WIDTH, 2.0f / WEB_HEIGHT);
+    glViewport(0, 0, DISPLAY_WIDTH, DISPLAY_HEIGHT);
+    glUniform2f(web_display.scale_at, 2.0f / DISPLAY_WIDTH, 2.0f / DISPLAY_HEIGHT);
     if (blend) {
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -163,9 +164,9 @@ void web_bind_back_buffer(bool blend) {
 
 void web_read_back_buffer(uint8_t* rgba) {
     glBindFramebuffer(GL_FRAMEBUFFER, web_display.back_target);
-    for (int y = 0; y < WEB_HEIGHT; ++y)
-        glReadPixels(0, WEB_HEIGHT - 1 - y, WEB_WIDTH, 1, GL_RGBA, GL_UNSIGNED_BYTE,
-                     rgba + y * WEB_WIDTH * 4);
+    for (int y = 0; y < DISPLAY_HEIGHT; ++y)
+        glReadPixels(0, DISPLAY_HEIGHT - 1 - y, DISPLAY_WIDTH, 1, GL_RGBA, GL_UNSIGNED_BYTE,
+                     rgba + y * DISPLAY_WIDTH * 4);
 }
 
 void setup_platform() { setup_music(); }
@@ -207,7 +208,7 @@ int show_message(const char* title, const char* text) {
 
 int open_display(int width, int height, int /*depth*/, const char* title) {
     if (web_display.open) return 1;
-    if (!web_display.context || width != WEB_WIDTH || height != WEB_HEIGHT) return 0;
+    if (!web_display.context || width != DISPLAY_WIDTH || height != DISPLAY_HEIGHT) return 0;
     if (!make_back_buffer()) return 0;
     emscripten_set_window_title(title);
     web_display.open = true;
@@ -217,6 +218,11 @@ int open_display(int width, int height, int /*depth*/, const char* title) {
 
 int present_frame() {
     if (!web_display.open) return 1;
+    // Every texture went with the context: the frame cannot be shown again.
+    if (web_display.lost) {
+        web_display.active = false;
+        return 0;
+    }
     if (!web_display.active) {
         web_display.drawn_unseen = true;  // the coming turn draws nothing
         return 1;

@@ -1,6 +1,7 @@
 // Images and 2D drawing on WebGL: pictures in memory copied opaquely onto the back buffer.
 #include <vector>
 
+#include "platform/file_read.h"
 #include "platform/picture_decode.h"
 #include "platform/platform.h"
 #include "platform/web/web_layer.h"
@@ -64,6 +65,12 @@ bool prepare(Image& image, int w, int h) {
 
 }  // namespace
 
+int64_t web_images_held_bytes() {
+    int64_t bytes = 0;
+    for (const Image& image : image_store.images) bytes += static_cast<int64_t>(image.picture.rgba.size());
+    return bytes;
+}
+
 void web_drawing_close() { image_store.drawing = false; }
 
 void web_images_drop_textures() {
@@ -77,15 +84,16 @@ int load_image(int n, const char* path) {
     image = Image();
     std::vector<uint8_t> data;
     const int max_side = web_display.context ? web_display.max_texture_side : IMAGE_MAX_SIDE_NO_DISPLAY;
-    if (!path || !read_picture_file(path, data) ||
-        !decode_picture(data.data(), data.size(), web_tiff_enabled(), max_side, image.picture) ||
+    if (read_whole_file(path, PICTURE_FILE_LIMIT, 0, data) != FILE_READ_OK ||
+        !decode_picture(data.data(), data.size(), web_tiff_enabled(), max_side, image.picture,
+                        web_pictures_budget_left()) ||
         image.picture.width < 1 || image.picture.height < 1) {
         image = Image();
         return 0;
     }
     image.loaded = true;
     // The back buffer is the only target: have its copy ready before the first frame.
-    if (web_display.context) prepare(image, WEB_WIDTH, WEB_HEIGHT);
+    if (web_display.context) prepare(image, DISPLAY_WIDTH, DISPLAY_HEIGHT);
     return 1;
 }
 

@@ -17,8 +17,10 @@ struct InputState {
     bool mouse_open = false;                   // init_mouse succeeded
     bool keyboard_open = false;                // init_keyboard succeeded
     bool keys_down[KEY_CODES] = {};            // keys held as the events so far say, by PC scan code
+    bool keys_pressed[KEY_CODES] = {};         // keys that went down since the last sample
     bool keys_sampled[KEY_CODES] = {};         // keys held at the last successful read_keyboard
     bool buttons_down[MOUSE_BUTTONS] = {};     // buttons held as the events so far say
+    bool buttons_pressed[MOUSE_BUTTONS] = {};  // buttons that went down since the last sample
     bool buttons_sampled[MOUSE_BUTTONS] = {};  // buttons held at the last sample
     int motion_x = 0, motion_y = 0;            // relative motion since the last sample, pixels
     float wheel_sum = 0;  // wheel motion since the last sample, notches away from the user
@@ -41,7 +43,10 @@ EM_JS(void, page_release_pointer, (), { Module.ztReleasePointer(); });
 extern "C" {
 
 EMSCRIPTEN_KEEPALIVE void zt_web_key(int code, int down) {
-    if (code > 0 && code < KEY_CODES) input.keys_down[code] = down != 0;
+    if (code <= 0 || code >= KEY_CODES) return;
+    input.keys_down[code] = down != 0;
+    // A tap shorter than a turn still counts as held at the next sample.
+    if (down) input.keys_pressed[code] = true;
 }
 
 // Motion while the display is inactive never reaches the stored position.
@@ -56,7 +61,9 @@ EMSCRIPTEN_KEEPALIVE void zt_web_wheel(float notches) {
 }
 
 EMSCRIPTEN_KEEPALIVE void zt_web_button(int button, int down) {
-    if (web_display.active && button >= 1 && button < MOUSE_BUTTONS) input.buttons_down[button] = down != 0;
+    if (!web_display.active || button < 1 || button >= MOUSE_BUTTONS) return;
+    input.buttons_down[button] = down != 0;
+    if (down) input.buttons_pressed[button] = true;
 }
 
 // The page went out of view or came back, as the desktop window loses and gains the foreground.
@@ -93,9 +100,11 @@ int init_keyboard() {
 int read_keyboard() {
     if (!input.keyboard_open || !web_display.open || !web_display.active) {
         std::memset(input.keys_sampled, 0, sizeof input.keys_sampled);
+        std::memset(input.keys_pressed, 0, sizeof input.keys_pressed);
         return 0;
     }
-    std::memcpy(input.keys_sampled, input.keys_down, sizeof input.keys_sampled);
+    for (int i = 0; i < KEY_CODES; ++i) input.keys_sampled[i] = input.keys_down[i] || input.keys_pressed[i];
+    std::memset(input.keys_pressed, 0, sizeof input.keys_pressed);
     return 1;
 }
 
@@ -103,17 +112,20 @@ int key_pressed(int code) { return code >= 0 && code < KEY_CODES && input.keys_s
 
 int read_mouse() {
     if (!input.mouse_open || !web_display.open || !web_display.active) {
+        std::memset(input.buttons_pressed, 0, sizeof input.buttons_pressed);
         input.wheel = 0;
         input.motion_x = input.motion_y = 0;
         input.wheel_sum = 0;
         return 0;
     }
-    input.x = clamp(static_cast<int64_t>(input.x) + input.motion_x, 0, WEB_WIDTH - 1);
-    input.y = clamp(static_cast<int64_t>(input.y) + input.motion_y, 0, WEB_HEIGHT - 1);
+    input.x = clamp(static_cast<int64_t>(input.x) + input.motion_x, 0, DISPLAY_WIDTH - 1);
+    input.y = clamp(static_cast<int64_t>(input.y) + input.motion_y, 0, DISPLAY_HEIGHT - 1);
     input.wheel = static_cast<int>(std::trunc(input.wheel_sum));
     input.motion_x = input.motion_y = 0;
     input.wheel_sum = 0;
-    std::memcpy(input.buttons_sampled, input.buttons_down, sizeof input.buttons_sampled);
+    for (int i = 0; i < MOUSE_BUTTONS; ++i)
+        input.buttons_sampled[i] = input.buttons_down[i] || input.buttons_pressed[i];
+    std::memset(input.buttons_pressed, 0, sizeof input.buttons_pressed);
     return 1;
 }
 
@@ -135,4 +147,5 @@ void release_mouse() {
 void release_keyboard() {
     input.keyboard_open = false;
     std::memset(input.keys_sampled, 0, sizeof input.keys_sampled);
+    std::memset(input.keys_pressed, 0, sizeof input.keys_pressed);
 }

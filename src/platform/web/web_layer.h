@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-constexpr int WEB_WIDTH = 800;   // back buffer width in pixels
-constexpr int WEB_HEIGHT = 600;  // back buffer height in pixels
-constexpr int WEB_SLOTS = 256;   // sprite, quad and image numbers 0 to 255
+#include "platform/platform.h"
+
+constexpr int WEB_SLOTS = 256;  // sprite, quad and image numbers 0 to 255
 
 // The display: the page's WebGL context and the back buffer every drawing operation targets.
 struct WebDisplay {
@@ -24,6 +24,7 @@ struct WebDisplay {
     bool open = false;          // open_display succeeded and close_display has not run
     bool active = false;        // frames can be shown: the page is visible and the intro running
     bool drawn_unseen = false;  // the last turn ran inactive: the back buffer is stale
+    bool lost = false;          // the browser took the WebGL context away
 };
 extern WebDisplay web_display;
 
@@ -47,6 +48,11 @@ void web_sprite_set_filter(int n, int mode);
 void web_sprites_free_all();
 void web_images_drop_textures();
 bool web_tiff_enabled();
+// Decoded picture bytes held by the sprites and by the images, and what PICTURES_TOTAL_BYTES
+// leaves for one more picture.
+int64_t web_sprites_held_bytes();
+int64_t web_images_held_bytes();
+int64_t web_pictures_budget_left();
 
 // Input, fed by the page's events.
 void web_input_release_capture();

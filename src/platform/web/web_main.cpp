@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "driver/intro.h"
+#include "platform/music_feeder.h"
 #include "platform/platform.h"
 #include "platform/platform_internal.h"
 #include "platform/sound_output.h"
 #include "platform/web/web_layer.h"
-#include "soundtrack/music_feeder.h"
 
 namespace {
 
@@ -77,6 +77,12 @@ EMSCRIPTEN_KEEPALIVE void zt_web_sound(int frames) {
     page_sound(web_sound.samples.data(), frames);
 }
 
+// The browser took the WebGL context away (the page's webglcontextlost): the next present gives up.
+EMSCRIPTEN_KEEPALIVE void zt_web_context_lost() { web_display.lost = true; }
+
 }  // extern "C"
+
+// A page gets no signals: it ends by Escape or by being closed.
+int ending_signal() { return 0; }
 
 int main() { return 0; }  // the page starts the intro once its files are in place

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/file_read.h"
 #include "platform/picture_decode.h"
 #include "platform/platform.h"
 #include "platform/web/web_layer.h"
@@ -97,6 +98,16 @@ void compute_corners(Quad& quad) {
 
 }  // namespace
 
+int64_t web_sprites_held_bytes() {
+    int64_t bytes = 0;
+    for (const Sprite& s : sq.sprites) bytes += static_cast<int64_t>(s.picture.rgba.size());
+    return bytes;
+}
+
+int64_t web_pictures_budget_left() {
+    return PICTURES_TOTAL_BYTES - web_sprites_held_bytes() - web_images_held_bytes();
+}
+
 bool web_tiff_enabled() { return sq.tiff; }
 
 void enable_tiff_decoding() { sq.tiff = true; }
@@ -107,8 +118,9 @@ int load_sprite(int n, const char* path, int mode) {
     if (!web_display.open || !path) return 0;
     std::vector<uint8_t> data;
     Sprite s;
-    if (!read_picture_file(path, data) ||
-        !decode_picture(data.data(), data.size(), sq.tiff, web_display.max_texture_side, s.picture))
+    if (read_whole_file(path, PICTURE_FILE_LIMIT, 0, data) != FILE_READ_OK ||
+        !decode_picture(data.data(), data.size(), sq.tiff, web_display.max_texture_side, s.picture,
+                        web_pictures_budget_left()))
         return 0;
     if (s.picture.width < 1 || s.picture.height < 1) return 0;
     s.keyed = mode == SPRITE_TEXTURE_MODE;
