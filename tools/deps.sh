@@ -9,8 +9,9 @@ run_packages=(build-essential cmake pkg-config libsdl2-dev libtiff-dev libmodplu
   libgtest-dev libgmock-dev libbenchmark-dev libfreetype-dev fonts-cherrybomb libpng-dev
   zlib1g-dev libdeflate-dev libegl-mesa0 libgl1-mesa-dri xfonts-base)
 test_packages=(xvfb xauth xdotool x11-utils imagemagick libopenmpt-dev libxmp-dev sox clang
-  libclang-rt-14-dev ffmpeg clang-format)
-package_packages=(dpkg-dev)  # dpkg-shlibdeps, for the package's dependencies
+  libclang-rt-14-dev ffmpeg clang-format
+  openbox xfwm4 dbus-daemon)  # desktops: window managers (xfwm4 reads its settings over a session bus)
+package_packages=(dpkg-dev file)  # dpkg-shlibdeps and file, for the package's dependencies
 
 # The browser build: the WebAssembly toolchain, the tools that fetch Debian's source packages of the
 # libraries it builds for the web, and the browser its tests run in.

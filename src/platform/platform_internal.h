@@ -28,6 +28,8 @@ struct PlatformDisplay {
     SDL_Window* window = nullptr;        // the one window; hidden until open_display
     SDL_Renderer* renderer = nullptr;    // accelerated, presentation synchronised to the retrace
     SDL_Texture* back_buffer = nullptr;  // 800 x 600 XRGB render target
+    SDL_Texture* sharp_stage = nullptr;  // the back buffer enlarged by sharp_factor, for big screens
+    int sharp_factor = 0;                // whole factor of sharp_stage, 0: none made
     int max_texture_side = 0;            // largest texture side the renderer takes, pixels
     bool open = false;                   // open_display succeeded and close_display has not run
     bool active = false;                 // frames can be shown (open, in the foreground, not lost)
@@ -50,6 +52,15 @@ constexpr int SCENE_TURN_RATE = 60;  // turns a second the scene's per-turn moti
 // Turns a second on a display that refreshes hz times a second: one a refresh up to 60, and 60
 // on faster displays (each turn then spans several refreshes). A rate of 0 is unknown: 60.
 inline int turns_per_second(int hz) { return hz > 0 && hz <= SCENE_TURN_RATE ? hz : SCENE_TURN_RATE; }
+
+// Where the 800 x 600 frame goes on an output of out_w x out_h pixels: the largest centred 4:3
+// rectangle, and the largest whole factor (at least 1) by which the frame can be enlarged without
+// filtering on its way there, within the renderer's largest texture side.
+struct OutputFit {
+    SDL_Rect frame;  // the frame's rectangle on the output; black bars around it
+    int factor;      // enlarged by this pixel for pixel first, the rest with bilinear filtering
+};
+OutputFit fit_output(int out_w, int out_h, int max_texture_side);
 
 // Sets the refresh interval and the turn interval for a display refreshing hz times a second.
 void display_set_refresh(int hz);
@@ -84,6 +95,12 @@ int64_t pictures_budget_left();
 void quads_close_pass();
 void drawing_close();
 void quads_forget_sprite(int s);  // a sprite went: quads showing it hold nothing any more
+
+// The pointer under X11, without a grab: whether the display window is an X11 window, the
+// pointer's place in it (false when it cannot be read), and a move of the pointer to a place in it.
+bool x11_pointer_available();
+bool x11_pointer_place(int* x, int* y);
+void x11_pointer_move(int x, int y);
 
 // Input: events handed over by present_frame, and the capture that focus loss lifts.
 void input_handle_event(const SDL_Event& e);

@@ -60,7 +60,13 @@ void undo_locked() {
     for (auto it = cleanup.paths.rbegin(); it != cleanup.paths.rend(); ++it) {
         if (it->kept) continue;
         std::error_code ignored;
-        std::filesystem::remove_all(it->path, ignored);
+        if (it->temporary) {
+            std::filesystem::remove_all(it->path, ignored);
+        } else if (std::filesystem::symlink_status(it->path, ignored).type() ==
+                   std::filesystem::file_type::regular) {
+            // Only a plain file: an output named /dev/null or a link stays what it was.
+            std::filesystem::remove(it->path, ignored);
+        }
     }
     cleanup.paths.clear();
 }

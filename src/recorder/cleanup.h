@@ -7,7 +7,8 @@
 //
 // What a run registers is dealt with when it ends:
 //   temporary file or folder   removed whatever happens (cleanup_finish, cleanup_fail)
-//   output file                removed unless cleanup_keep was called once it was whole
+//   output file                removed unless cleanup_keep was called once it was whole (only a
+//                              regular file: a device such as /dev/null or a symlink is left alone)
 //   child process              sent SIGTERM (SIGKILL after 2 s) and reaped, unless it was waited for
 #pragma once
 

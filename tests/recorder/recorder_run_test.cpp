@@ -4,6 +4,8 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -19,6 +21,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -35,23 +38,27 @@ std::string scratch(const std::string& name) {
 }
 
 // What one run may write and how long it may take: a recorder that no longer ends stops at
-// the first file past the size, or at the time limit.
+// the first file past the size (the cap holds for this process and every run it starts), or at
+// the time limit.
 constexpr rlim_t RUN_FILE_LIMIT = 64 << 20;  // bytes, each file
 constexpr int RUN_SECONDS = 60;
+
+struct FileSizeCap : ::testing::Environment {
+    void SetUp() override {
+        const rlimit cap{RUN_FILE_LIMIT, RUN_FILE_LIMIT};
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &cap), 0);
+    }
+};
+const auto* file_size_cap = ::testing::AddGlobalTestEnvironment(new FileSizeCap);
 
 // Runs the recorder from the repository root; returns its exit code, stderr into err. A shell
 // prefix can change the folder or set the environment ("cd X &&", "TMPDIR=Y").
 int record(const std::string& args, std::string* err, const std::string& dir,
            const std::string& prefix = "") {
     std::string err_file = dir + "/stderr.txt";
-    rlimit cap{RUN_FILE_LIMIT, RUN_FILE_LIMIT};
-    rlimit before{};
-    getrlimit(RLIMIT_FSIZE, &before);
-    setrlimit(RLIMIT_FSIZE, &cap);  // the recorder inherits it
     int status = std::system((prefix + " timeout -k 5 " + std::to_string(RUN_SECONDS) + " " + RECORDER + " " +
                               args + " 2>'" + err_file + "'")
                                  .c_str());
-    setrlimit(RLIMIT_FSIZE, &before);
     if (err) {
         std::ifstream in(err_file);
         std::stringstream s;
@@ -291,6 +298,7 @@ TEST(Recorder, RefusesBadOptionsAndScriptsBeforeRunning) {
         {"--frames ten", "--frames"},
         {"--bogus 1", "unknown option"},
         {"--refresh", "needs a value"},
+        {"--trace '' --frames 2", "needs a value"},  // not a run without the trace
         {"--input " + dir + "/missing.txt", "cannot read"},
         {"--input " + dir + "/bad.txt", "line 2"},
         {"--trace /nonexistent-dir/t.jsonl", "cannot write"},
@@ -349,7 +357,7 @@ TEST(Recorder, SignalsStopTheRunBetweenTurnsAndLeaveWholeFiles) {
                                          dir + "/stderr.txt", "TMPDIR='" + dir + "/tmp'");
         // Stop it once it is well into the loop.
         std::error_code none;
-        for (int i = 0; i < 3000 && std::filesystem::file_size(dir + "/s.wav", none) + 1 < 100001; ++i)
+        for (int i = 0; i < 6000 && std::filesystem::file_size(dir + "/s.wav", none) + 1 < 100001; ++i)
             pause_ms(5);
         kill(pid, sig);
         const int status = wait_recorder(pid);
@@ -376,8 +384,8 @@ TEST(Recorder, SignalsStopTheRunBetweenTurnsAndLeaveWholeFiles) {
 TEST(Recorder, AnEndedVideoLeavesNoEncoderNoVideoAndNoTemporaryFiles) {
     std::string dir = scratch("video-signal");
     std::filesystem::create_directory(dir + "/tmp");
-    const pid_t pid = start_recorder("--frames 600 --video " + dir + "/v.mp4", dir + "/stderr.txt",
-                                     "TMPDIR='" + dir + "/tmp'");
+    const pid_t pid = start_recorder("--frames 600 --png-every 10 --video " + dir + "/v.mp4",
+                                     dir + "/stderr.txt", "TMPDIR='" + dir + "/tmp'");
     std::vector<pid_t> encoder;
     for (int i = 0; i < 12000 && encoder.empty(); ++i) {
         pause_ms(5);
@@ -407,6 +415,22 @@ TEST(Recorder, AFailedVideoLeavesNothingBehind) {
     EXPECT_NE(err.find("could not make the video"), std::string::npos) << err;
     EXPECT_FALSE(std::filesystem::exists(dir + "/v.mp4"));
     EXPECT_TRUE(listing(dir + "/tmp").empty());
+}
+
+TEST(Recorder, AFullDiskEndsTheRunAtOnceAndLeavesDevicesAlone) {
+    // A device of its own that is always full, so that nothing outside the scratch folder is at
+    // stake should the failure path remove what it must not.
+    std::string dir = scratch("full");
+    if (mknod((dir + "/full").c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0) GTEST_SKIP() << "no mknod here";
+    for (const char* output : {"--wav", "--trace"}) {
+        std::string err;
+        EXPECT_EQ(record("--frames 1000000 " + std::string(output) + " " + dir + "/full", &err, dir), 2)
+            << output;
+        EXPECT_NE(err.find("disk full"), std::string::npos) << output << ": " << err;
+        struct stat st;
+        ASSERT_EQ(stat((dir + "/full").c_str(), &st), 0) << output << ": the device was removed";
+        EXPECT_TRUE(S_ISCHR(st.st_mode));
+    }
 }
 
 TEST(Recorder, VideoFromFoldersWithPercentSigns) {
@@ -488,5 +512,91 @@ TEST(Recorder, FindsItsDataFromAnyFolderAndWritesWhereItIsStarted) {
                 EXPECT_NE(err.find("\n" + folder.string() + "\n"), std::string::npos)
                     << folder << " in " << err;
         }
+    }
+}
+
+namespace {
+
+// Writes a w x h picture of pure black, which a keyed sprite shows as wholly transparent (and
+// an image as black), as a 24-bit BMP: the loader tells files by their content.
+void write_black_picture(const std::string& path, int w, int h) {
+    const int row = (w * 3 + 3) / 4 * 4;
+    const uint32_t data = static_cast<uint32_t>(row) * static_cast<uint32_t>(h);
+    std::vector<uint8_t> b(54 + data, 0);
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    b[0] = 'B';
+    b[1] = 'M';
+    put32(2, 54 + data);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, static_cast<uint32_t>(w));
+    put32(22, static_cast<uint32_t>(h));
+    b[26] = 1;   // planes
+    b[28] = 24;  // bits a pixel
+    put32(34, data);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), b.size());
+}
+
+// The size the trace reports for sprite n.
+std::pair<int, int> traced_size(const std::vector<std::string>& trace, int n) {
+    auto ret = [&](const char* op) {
+        for (const auto& l : calls(trace, op))
+            if (args_of(l) == std::to_string(n)) return std::stoi(l.substr(l.find("\"ret\":") + 6));
+        return 0;
+    };
+    return {ret("sprite_width"), ret("sprite_height")};
+}
+
+}  // namespace
+
+// The shipped scene with each layer in turn made invisible (its pictures replaced by transparent
+// ones of the same size, so that nothing else moves): every layer must change the frame. The
+// frame is taken while the mountain crosses, 1950 turns in.
+TEST(Recorder, EveryLayerOfTheShippedSceneReachesTheFrame) {
+    namespace fs = std::filesystem;
+    const std::string options = " --frames 1950 --png-every 1949 --png frames --trace t.jsonl";
+    const std::string full = scratch("scene");
+    fs::create_directory_symlink(fs::absolute("fonts"), full + "/fonts");
+    ASSERT_EQ(record(options, nullptr, full, "cd '" + full + "' &&"), 0);
+    const std::string frame = slurp(full + "/frames/frame-00002.png");
+    ASSERT_FALSE(frame.empty());
+    const auto trace = lines(slurp(full + "/t.jsonl"));
+
+    std::vector<std::string> letters;
+    for (char c = 'a'; c <= '{'; ++c) letters.push_back(std::string(1, c));
+    const struct {
+        const char* layer;
+        std::vector<std::string> files;  // picture names in fonts/, without ".tif"
+        int first_sprite;                // the sprite number of the first file, -1 for the backdrop
+    } layers[] = {
+        {"backdrop", {"grad1"}, -1}, {"mountain", {"dag"}, 127},  {"pointer", {"sup4"}, 125},
+        {"letters", letters, 0},     {"clouds", {"bulut1"}, 126}, {"glow", {"bib5"}, 124},
+    };
+    std::vector<std::string> dirs;
+    for (const auto& l : layers) {
+        const std::string dir = scratch(l.layer);
+        fs::create_directory(dir + "/fonts");
+        for (const auto& e : fs::directory_iterator("fonts"))
+            fs::create_symlink(fs::absolute(e.path()), dir + "/fonts/" + e.path().filename().string());
+        for (size_t i = 0; i < l.files.size(); ++i) {
+            const std::string path = dir + "/fonts/" + l.files[i] + ".tif";
+            fs::remove(path);
+            // The scene asks the size of the letters, the pointer and the cloud, which steers them;
+            // the backdrop, the mountain and the glow only cover what their size covers.
+            auto [w, h] = l.first_sprite < 0 ? std::pair{0, 0} : traced_size(trace, l.first_sprite + int(i));
+            if (w == 0) w = h = 1;
+            write_black_picture(path, w, h);
+        }
+        dirs.push_back(dir);
+    }
+    std::vector<int> status;
+    for (const auto& dir : dirs) status.push_back(record(options, nullptr, dir, "cd '" + dir + "' &&"));
+    for (size_t i = 0; i < dirs.size(); ++i) {
+        ASSERT_EQ(status[i], 0) << layers[i].layer;
+        const std::string without = slurp(dirs[i] + "/frames/frame-00002.png");
+        EXPECT_FALSE(without.empty()) << layers[i].layer;
+        EXPECT_NE(without, frame) << "the frame looks the same without the " << layers[i].layer;
     }
 }
