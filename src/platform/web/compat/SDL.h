@@ -10,7 +10,10 @@ using Uint8 = uint8_t;
 using Uint32 = uint32_t;
 using SDL_AudioDeviceID = uint32_t;
 
-// Named by the layer's shared header only through pointers and references.
+// Named by the layer's shared header only through pointers, references and plain records.
+struct SDL_Rect {
+    int x, y, w, h;
+};
 union SDL_Event;
 struct SDL_Window;
 struct SDL_Renderer;
