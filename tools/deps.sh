@@ -1,18 +1,26 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the intro needs: "run" for building and running it, "test" for
-# the whole test suite as well. As root it runs apt-get; otherwise it prints the line to run.
-# "test" also needs the archive's source entries: the fuzz targets build libtiff and the module
-# mixer from Debian's source packages (fuzz/libraries.sh).
+# Installs the Debian packages the intro needs: "run" for building and running it (the X core
+# fonts draw its message boxes), "test" for the whole test suite as well, "package" for making
+# the Debian package. As root it runs apt-get (with its own progress); otherwise it
+# says which packages are missing and the line to run as root. "test" also needs the archive's
+# source entries: the fuzz targets build libtiff and the module mixer from Debian's source
+# packages (fuzz/libraries.sh); as root it adds them for the same archive when there are none.
 set -euo pipefail
 
 run_packages=(build-essential cmake pkg-config libsdl2-dev libtiff-dev libmodplug-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libfreetype-dev fonts-dejavu-core libpng-dev
-  zlib1g-dev libdeflate-dev libegl-mesa0 libgl1-mesa-dri)
-test_packages=(xvfb xauth xdotool x11-utils xfonts-base imagemagick libopenmpt-dev libxmp-dev sox clang
-  libclang-rt-14-dev ffmpeg clang-format)
+  libgtest-dev libgmock-dev libbenchmark-dev libfreetype-dev fonts-cherrybomb libpng-dev
+  zlib1g-dev libdeflate-dev libegl-mesa0 libgl1-mesa-dri xfonts-base)
+test_packages=(xvfb xauth xdotool x11-utils imagemagick libopenmpt-dev libxmp-dev sox clang
+  libclang-rt-14-dev ffmpeg clang-format
+  openbox xfwm4 dbus-daemon  # desktops: window managers (xfwm4 reads its settings over a session bus)
+  dpkg-dev)  # dpkg-source, which unpacks the libraries' source packages for fuzzing
+package_packages=(dpkg-dev)  # dpkg-shlibdeps, for the package's dependencies
 
 wanted=("${run_packages[@]}")
-if [ "${1:-run}" = test ]; then wanted+=("${test_packages[@]}"); fi
+case "${1:-run}" in
+  test) wanted+=("${test_packages[@]}") ;;
+  package) wanted+=("${package_packages[@]}") ;;
+esac
 
 missing=()
 for p in "${wanted[@]}"; do
@@ -30,14 +38,18 @@ if [ "${1:-run}" = test ] && ! has_source_entries; then need_sources=true; fi
 
 if [ "$(id -u)" -ne 0 ]; then
   if [ ${#missing[@]} -gt 0 ]; then
-    echo "Missing packages. Install them with:" >&2
-    echo "  sudo apt-get install -y ${missing[*]}" >&2
+    echo "Missing Debian packages: ${missing[*]}" >&2
+    echo "Install them as root, for instance with:" >&2
+    echo "  su -c 'apt-get install -y ${missing[*]}'" >&2
   fi
-  $need_sources && echo "No deb-src entries: run this as root to add them for the same archive." >&2
+  if $need_sources; then
+    echo "No deb-src entries for apt: run this as root to add them for the same archive." >&2
+  fi
   exit 1
 fi
 export DEBIAN_FRONTEND=noninteractive
 if $need_sources; then
+  echo "Adding the archive's source entries"
   # The same archive, suites and keys as the binary entries, for source packages.
   if [ -f /etc/apt/sources.list.d/debian.sources ]; then
     sed -E 's/^Types:.*/Types: deb-src/' /etc/apt/sources.list.d/debian.sources \
@@ -49,5 +61,6 @@ if $need_sources; then
 fi
 apt-get update -qq
 if [ ${#missing[@]} -gt 0 ]; then
-  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  echo "Installing the missing Debian packages: ${missing[*]}"
+  apt-get install -y --no-install-recommends "${missing[@]}"
 fi

@@ -48,7 +48,11 @@ void end_intro() {
 
 void run_intro() {
     setup_platform();
-    if (start_intro()) frame_loop();
+    const bool started = start_intro();
+    if (started) frame_loop();
     end_intro();
-    std::exit(0);
+    // 0 after Escape, 1 after a start-up that failed or a lost display, 128 + n after signal n,
+    // as shells expect.
+    const int signal = ending_signal();
+    std::exit(signal != 0 ? 128 + signal : started && !intro.display_lost ? 0 : 1);
 }

@@ -49,7 +49,10 @@ bool prepare(Image& image, int w, int h) {
     image.texture =
         SDL_CreateTexture(display.renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
     if (!image.texture) return false;
-    SDL_UpdateTexture(image.texture, nullptr, source.rgba.data(), w * 4);
+    if (SDL_UpdateTexture(image.texture, nullptr, source.rgba.data(), w * 4) != 0) {
+        drop_texture(image);  // its content is undefined: better no backdrop than that
+        return false;
+    }
     SDL_SetTextureBlendMode(image.texture, SDL_BLENDMODE_NONE);  // opaque: alpha is ignored
     SDL_SetTextureScaleMode(image.texture, SDL_ScaleModeNearest);
     image.scaled_w = w;

@@ -9,12 +9,12 @@
 #include <new>
 #include <string>
 
+#include "platform/data_files.h"
+
 FileRead read_whole_file(const char* path, size_t limit, size_t padding, std::vector<uint8_t>& out) {
     out.clear();
     if (path == nullptr) return FILE_READ_FAILED;
-    std::string host_path(path);
-    for (char& c : host_path)
-        if (c == '\\') c = '/';
+    const std::string host_path = data_file_path(path);
     // Non-blocking: opening a FIFO for reading would otherwise wait for a writer. The type and
     // size are taken from the opened descriptor, so the file checked is the file read.
     const int fd = open(host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);

@@ -54,8 +54,9 @@ int headless_next_event(SDL_Event* e) {
 void headless_frame_shown() {
     if (!headless.sink || headless.shown++ % headless.sink_every != 0) return;
     headless.frame.resize(static_cast<size_t>(DISPLAY_WIDTH) * DISPLAY_HEIGHT);
-    if (!read_back_buffer(headless.frame.data())) std::fill(headless.frame.begin(), headless.frame.end(), 0);
-    headless.sink(headless.frame.data(), (headless.shown - 1) / headless.sink_every + 1, headless.sink_user);
+    const bool read = read_back_buffer(headless.frame.data()) != 0;
+    headless.sink(read ? headless.frame.data() : nullptr, (headless.shown - 1) / headless.sink_every + 1,
+                  headless.sink_user);
 }
 
 void push(const SDL_Event& e) { headless.events.push_back(e); }
@@ -82,6 +83,8 @@ void headless_enable(const HeadlessConfig& config) {
     sound_output_set_manual(true);
     music_set_manual(true);
 }
+
+int headless_turns_per_second(int refresh_hz) { return turns_per_second(refresh_hz); }
 
 void headless_set_clock(uint32_t ms) { headless.clock = ms; }
 

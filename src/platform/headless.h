@@ -11,11 +11,14 @@ struct HeadlessConfig {
     uint32_t seed = 1;  // seed of the random source
 };
 
-// Receives the back buffer as present_frame shows it: 800 x 600 XRGB pixels, row by row, and the
-// frame's number among those kept (from 1).
+// Receives the back buffer as present_frame shows it: 800 x 600 XRGB pixels, row by row, or null
+// when it could not be read back; and the frame's number among those kept (from 1).
 using HeadlessFrameSink = void (*)(const uint32_t* xrgb, long number, void* user);
 
 void headless_enable(const HeadlessConfig& config);
+// Turns a second on a display refreshing refresh_hz times a second, as the live intro paces them:
+// one a refresh up to 60, 60 above.
+int headless_turns_per_second(int refresh_hz);
 void headless_set_clock(uint32_t ms);
 // Keeps shown frames 1, 1 + every, 1 + 2 * every, ...: only those are read back and handed over.
 void headless_set_frame_sink(HeadlessFrameSink sink, void* user, long every);

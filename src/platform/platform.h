@@ -38,6 +38,10 @@ int init_sound();
 int init_quads();
 // Makes load_sprite and load_image accept TIFF files. A second call changes nothing.
 void enable_tiff_decoding();
+// The folders a relative file path (load_sprite, load_image, load_music) is looked up under, one
+// a line, in the order tried: the working directory, the executable's folder and its parent, the
+// installed data folder. Each file is read from the first that holds it.
+const char* data_folders();
 // Shows a modal box with one OK button and returns when the user has dismissed it. Where no
 // box can be shown at all (no display server), writes "title: text" to standard error.
 int show_message(const char* title, const char* text);
@@ -54,6 +58,10 @@ int open_display(int width, int height, int depth, const char* title);
 // closes any open drawing pass and shows the back buffer, at most once per refresh.
 // Returns 0 only when it had to give up on a lost display.
 int present_frame();
+// The number of the interrupt, termination or hang-up signal that asked the intro to end, 0 while
+// none has. The frame loop ends on it as on Escape; during a start-up box the process ends at
+// once with status 128 + the number, as it does on a second such signal.
+int ending_signal();
 // Non-zero while frames can be shown: the display is open, in the foreground and not lost.
 int display_active();
 // Fills the back buffer with colour (red in bits 0-7, green 8-15, blue 16-23). Does nothing
@@ -62,7 +70,8 @@ void clear_frame(uint32_t colour);
 // Samples the up/down state of all 256 keys. Fails (returns 0) while the display is not in the
 // foreground; the next call claims the keyboard again.
 int read_keyboard();
-// Non-zero if the key with that PC scan code was down at the last sample; 0 after a failed one.
+// Non-zero if the key with that PC scan code was down at the last sample or went down since the
+// sample before (so a tap between two samples is seen once); 0 after a failed one.
 int key_pressed(int code);
 
 // ---------------------------------------------------------------------------------------------
@@ -117,7 +126,8 @@ int mouse_x();
 int mouse_y();
 // This sample's wheel notches, positive away from the user.
 int mouse_wheel();
-// Non-zero while button n is held: 1 left, 2 right, 3 middle.
+// Non-zero while button n is held, or when it went down since the sample before: 1 left,
+// 2 right, 3 middle.
 int mouse_button(int n);
 // Sets the stored position without clamping.
 void place_mouse(int x, int y);

@@ -63,7 +63,9 @@ bool write_png(const char* path, const uint32_t* xrgb, int width, int height) {
     FILE* f = std::fopen(path, "wb");
     if (!f) return false;
     const bool written = std::fwrite(file.data(), 1, file.size(), f) == file.size();
-    return std::fclose(f) == 0 && written;
+    if (std::fclose(f) == 0 && written) return true;
+    std::remove(path);  // a cut-off frame is no frame
+    return false;
 }
 
 namespace {
@@ -79,7 +81,8 @@ void put16(unsigned char* p, uint16_t v) {
 
 constexpr int WAV_RATE = SOUND_RATE;
 
-// The 44-byte RIFF header of a 44,100 Hz 16-bit stereo file holding frames frames.
+// The 44-byte RIFF header of a 44,100 Hz 16-bit stereo file holding frames frames (at most
+// WAV_MAX_FRAMES).
 void wav_header(unsigned char* h, uint64_t frames) {
     uint32_t data = static_cast<uint32_t>(frames * 4);
     std::fill(h, h + 44, 0);
@@ -123,8 +126,9 @@ void wav_write(WavFile& wav, const int16_t* samples, int frames) {
 bool wav_close(WavFile& wav) {
     if (!wav.file) return false;
     unsigned char h[44];
-    wav_header(h, wav.frames);
-    bool ok = std::fseek(wav.file, 0, SEEK_SET) == 0 && std::fwrite(h, 1, sizeof h, wav.file) == sizeof h;
+    wav_header(h, std::min(wav.frames, WAV_MAX_FRAMES));
+    bool ok = wav.frames <= WAV_MAX_FRAMES;
+    ok = std::fseek(wav.file, 0, SEEK_SET) == 0 && std::fwrite(h, 1, sizeof h, wav.file) == sizeof h && ok;
     ok = !std::ferror(wav.file) && ok;
     ok = std::fclose(wav.file) == 0 && ok;
     wav.file = nullptr;

@@ -12,6 +12,8 @@ done
 work=$(mktemp -d)
 xvfb_pid=
 intro_pid=
+wm_pid=
+other_pid=
 cleanup() {
   [ -n "$intro_pid" ] && kill "$intro_pid" 2>/dev/null || true
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
@@ -80,6 +82,43 @@ end_with_escape() {
 # The red, green and blue of the screenshot's pixel at (x, y), in 0 to 255.
 pixel() { convert "$work/shot.png" -format "%[fx:int(255*p{$1,$2}.r)] %[fx:int(255*p{$1,$2}.g)] %[fx:int(255*p{$1,$2}.b)]" info:; }
 
+# Starts the window manager $1 on the virtual screen and waits until it has announced itself.
+start_window_manager() {
+  case "$1" in
+  openbox) openbox --sm-disable >"$work/wm.log" 2>&1 & ;;
+  # xfwm4 reads its settings over a session bus; a private one lives as long as it does.
+  xfwm4) dbus-run-session -- xfwm4 --compositor=off --sm-client-disable >"$work/wm.log" 2>&1 & ;;
+  esac
+  wm_pid=$!
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+    sleep 0.1
+  done
+  fail "$1 did not start"
+}
+
+# Alt-tab as a hand does it: Alt held, Tab tapped, Alt let go; then a second for the switch.
+alt_tab() {
+  xdotool keydown alt
+  sleep 0.05
+  xdotool key Tab
+  sleep 0.3
+  xdotool keyup alt
+  sleep 1
+}
+
+# The name of the window that has the keyboard focus.
+focused() { xdotool getwindowfocus getwindowname 2>/dev/null || true; }
+
+# Fails unless the screenshot's pixel ($1, $2) is white (the pointer's disc) or, with "not", is not.
+expect_white() {
+  read -r r g b <<<"$(pixel "$1" "$2")"
+  local white=0
+  [ "$r" -gt 230 ] && [ "$g" -gt 230 ] && [ "$b" -gt 230 ] && white=1
+  if [ "${3:-}" = not ]; then [ "$white" -eq 0 ] || fail "$4: white at ($1, $2)"; else
+    [ "$white" -eq 1 ] || fail "$4: not the pointer at ($1, $2): $r $g $b"; fi
+}
+
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 unset SDL_VIDEODRIVER
 export SDL_AUDIODRIVER=dummy
@@ -122,6 +161,75 @@ fills_a_wider_screen)
   [ "$b" -gt 200 ] && [ "$r" -lt 60 ] || fail "bottom right of the frame is $r $g $b, not blue"
   end_with_escape
   ;;
+alt_tab_openbox | alt_tab_xfwm4)
+  # Under a window manager, with the hidden pointer first where the switcher shows (the screen's
+  # centre) and then elsewhere: alt-tab gives the other window the focus and shows it, alt-tab
+  # back brings the intro's drawing and its pointer back, and Escape ends it.
+  wm=${case#alt_tab_}
+  command -v "$wm" >/dev/null || { echo "skipped: $wm is not installed"; exit 77; }
+  mkdir -p "$work/scene/fonts"
+  cp "$repo"/fonts/*.xm "$work/scene/fonts/" 2>/dev/null || true
+  convert -size 800x600 gradient:'#ff4000-#0040ff' -depth 8 -compress none "$work/scene/fonts/grad1.tif"
+  convert -size 64x64 xc:black -fill white -draw 'circle 32,32 32,8' -depth 8 "$work/scene/fonts/sup4.tif"
+  start_x 1024x768  # the frame fills it at 1.28 times
+  start_window_manager "$wm"
+  xmessage -geometry 300x100+50+50 -bg green other &
+  other_pid=$!
+  timeout 10 xdotool search --sync --name '^xmessage$' >/dev/null || fail "no other window"
+  xdotool mousemove 512 384
+  start_intro_in "$work/scene"
+  import -window root "$work/shot.png"
+  read -r r g b <<<"$(pixel 200 100)"
+  [ "$g" -lt 200 ] || fail "full screen: the other window shows through"
+  read -r r g b <<<"$(pixel 1020 4)"
+  [ "$r" -gt 200 ] && [ "$b" -lt 60 ] || fail "full screen: the top right corner is $r $g $b"
+  expect_white 384 614 "" "at start"  # the pointer's start (300, 480)
+  # The pointer's place in the frame and on the screen after each move: start (300, 480), moved by
+  # (0, -100), then to the screen's (300, 200), i.e. by (-212, -84) from its centre.
+  for at in centre elsewhere; do
+    alt_tab
+    [ "$(focused)" = xmessage ] || fail "$wm, pointer at the $at: alt-tab left the focus on $(focused)"
+    import -window root "$work/shot.png"
+    read -r r g b <<<"$(pixel 200 100)"
+    [ "$r" -lt 60 ] && [ "$g" -gt 200 ] && [ "$b" -lt 60 ] || fail "$wm, pointer at the $at: the other window is hidden"
+    alt_tab
+    [ "$(focused)" = "Zorva Telik" ] || fail "$wm, pointer at the $at: alt-tab back left the focus on $(focused)"
+    if [ "$at" = centre ]; then
+      xdotool mousemove_relative -- 0 -100
+      sleep 0.5
+      import -window root "$work/shot.png"
+      expect_white 384 486 "" "$wm: the pointer after alt-tab back"  # (300, 380) in the frame
+      expect_white 384 614 not "$wm: the pointer did not move"
+      xdotool mousemove 300 200
+      sleep 0.5
+    else
+      sleep 0.5
+      import -window root "$work/shot.png"
+      expect_white 113 379 "" "$wm: the pointer after the second alt-tab back"  # (88, 296)
+    fi
+  done
+  end_with_escape
+  ;;
+sharp_on_a_large_screen)
+  # 2560 x 1440: the frame is 1920 x 1440 from x 320, enlarged twice pixel for pixel and only the
+  # last 1.2 times with filtering. A backdrop of single-pixel black and white squares then keeps
+  # most of its screen pixels pure black or white; filtering the whole way turns them grey.
+  mkdir -p "$work/scene/fonts"
+  cp "$repo"/fonts/*.xm "$work/scene/fonts/" 2>/dev/null || true
+  convert -size 800x600 pattern:gray50 -depth 8 -type TrueColor -compress none "$work/scene/fonts/grad1.tif"
+  start_x 2560x1440
+  start_intro_in "$work/scene"
+  import -window root "$work/shot.png"
+  for x in 100 2460; do
+    read -r r g b <<<"$(pixel $x 720)"
+    [ "$r" -lt 10 ] && [ "$g" -lt 10 ] && [ "$b" -lt 10 ] || fail "no black bar at ($x, 720): $r $g $b"
+  done
+  pure=$(convert "$work/shot.png" -crop 1920x1440+320+0 +repage -colorspace gray \
+    \( -clone 0 -threshold 87.5% \) \( -clone 0 -negate -threshold 87.5% \) -delete 0 \
+    -compose plus -composite -format '%[fx:int(100*mean)]' info:)
+  [ "$pure" -ge 25 ] || fail "only $pure % of the frame's pixels are pure black or white: a soft picture"
+  end_with_escape
+  ;;
 hostile_asset_files)
   # Asset names that are no regular files, or far too large: the module and a picture are FIFOs
   # that nobody writes, a picture leads to /dev/zero, another is a sparse 512 MB file. None may hold
@@ -154,6 +262,30 @@ shipped_scene)
   [ "$colours" -gt 100 ] || fail "only $colours colours on the screen"
   end_with_escape
   ;;
+ends_on_signals)
+  # Interrupt, termination and hang-up end the intro as Escape does, at once, with exit status
+  # 128 + the signal's number (an exit, not a death by the signal), and take its window away.
+  # perl (always there on Debian) tells an exit from a death, which the shell's wait does not.
+  mkdir -p "$work/scene/fonts"
+  cp "$repo"/fonts/*.xm "$work/scene/fonts/" 2>/dev/null || true
+  start_x
+  for sig in INT TERM HUP; do
+    rm -f "$work/ended" "$work/ended.pid"
+    (cd "$work/scene" && exec perl -e 'my $out = shift; my $pid = fork;
+      if ($pid == 0) { exec @ARGV; exit 127 }
+      open(my $f, ">", "$out.pid"); print $f $pid; close $f; waitpid($pid, 0);
+      open($f, ">", "$out.tmp"); print $f (($? & 127) ? "signal " . ($? & 127) : "exit " . ($? >> 8));
+      close $f; rename("$out.tmp", $out)' "$work/ended" "$exe") 2>"$work/stderr" &
+    intro_pid=$!
+    timeout 20 xdotool search --sync --name '^Zorva Telik$' >/dev/null || fail "no window titled Zorva Telik"
+    sleep 0.5
+    kill -s "$sig" "$(cat "$work/ended.pid")"
+    wait_for_exit 3
+    want="exit $((128 + $(kill -l "$sig")))"
+    [ "$(cat "$work/ended")" = "$want" ] || fail "SIG$sig: $(cat "$work/ended"), not $want"
+    xwininfo -root -tree | grep -q '"Zorva Telik"' && fail "SIG$sig: the window is still there"
+  done
+  ;;
 display_connection_lost)
   # The X connection goes while the intro and its music run: once the server itself ends, once
   # the desktop kills the window's client. Each time the intro ends at once, with the reason,
@@ -185,7 +317,7 @@ no_display_server)
   "$exe" 2>"$work/stderr" &
   intro_pid=$!
   wait_for_exit 20
-  [ "$rc" -eq 0 ] || fail "exit code $rc"
+  [ "$rc" -eq 1 ] || fail "exit code $rc, not 1 for a failed start"
   grep -qx 'hoyt: bi sakatlık var, kolon cd keyim yok' "$work/stderr" || fail "no service message on stderr"
   ;;
 no_sound_output)
@@ -194,7 +326,7 @@ no_sound_output)
   SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=no-such-output "$exe" 2>"$work/stderr" &
   intro_pid=$!
   wait_for_exit 20
-  [ "$rc" -eq 0 ] || fail "exit code $rc"
+  [ "$rc" -eq 1 ] || fail "exit code $rc, not 1 for a failed start"
   grep -qx 'hoyt: bi sakatlık var, kolon cd keyim yok' "$work/stderr" || fail "no service message on stderr"
   ;;
 software_drawing_only)
@@ -207,7 +339,9 @@ software_drawing_only)
   xdotool windowfocus "$box"
   xdotool key Return
   wait_for_exit 10
-  [ "$rc" -eq 0 ] || fail "exit code $rc"
+  [ "$rc" -eq 1 ] || fail "exit code $rc, not 1 for a failed start"
+  # The box is shown, and its words also go to standard error.
+  grep -qx 'hoyt: bi sakatlık var, kolon cd keyim yok' "$work/stderr" || fail "no service message on stderr"
   ;;
 *)
   fail "unknown case $case"

@@ -1,7 +1,9 @@
 // The pixel contract of the back buffer: clearing, colour key, transparency, quad geometry, backdrop.
 #include <tiffio.h>
 
+#include <algorithm>
 #include <fstream>
+#include <vector>
 
 #include "display_fixture.h"
 #include "platform/picture_decode.h"
@@ -34,6 +36,30 @@ std::string claimed_tiff(const std::string& name, uint32_t side) {
     EXPECT_GE(TIFFWriteRawStrip(tiff, 0, row.data(), static_cast<tmsize_t>(row.size())), 0);
     TIFFClose(tiff);
     return path;
+}
+
+// The frame on any screen: the largest centred 4:3 rectangle, enlarged by the largest whole
+// factor without filtering (within the largest texture) and only the rest with filtering.
+TEST(OutputFit, LargestCentredFourByThreeAndItsWholeFactor) {
+    const struct {
+        int out_w, out_h, max_side;
+        SDL_Rect frame;
+        int factor;
+    } cases[] = {
+        {800, 600, 16384, {0, 0, 800, 600}, 1},       {1920, 1080, 16384, {240, 0, 1440, 1080}, 1},
+        {2560, 1440, 16384, {320, 0, 1920, 1440}, 2}, {1600, 1200, 16384, {0, 0, 1600, 1200}, 2},
+        {3840, 2160, 16384, {480, 0, 2880, 2160}, 3}, {1280, 1024, 16384, {0, 32, 1280, 960}, 1},
+        {2400, 3000, 16384, {0, 600, 2400, 1800}, 3}, {7680, 4320, 4096, {960, 0, 5760, 4320}, 5},
+        {640, 480, 16384, {0, 0, 640, 480}, 1},       {801, 601, 16384, {0, 0, 801, 600}, 1},
+    };
+    for (const auto& c : cases) {
+        const OutputFit fit = fit_output(c.out_w, c.out_h, c.max_side);
+        EXPECT_EQ(fit.frame.x, c.frame.x) << c.out_w << " x " << c.out_h;
+        EXPECT_EQ(fit.frame.y, c.frame.y) << c.out_w << " x " << c.out_h;
+        EXPECT_EQ(fit.frame.w, c.frame.w) << c.out_w << " x " << c.out_h;
+        EXPECT_EQ(fit.frame.h, c.frame.h) << c.out_w << " x " << c.out_h;
+        EXPECT_EQ(fit.factor, c.factor) << c.out_w << " x " << c.out_h;
+    }
 }
 
 TEST_F(DisplayTest, OpensBlackAndClearsWithRedInTheLowByte) {
@@ -149,6 +175,35 @@ TEST_F(DisplayTest, RotationTurnsClockwiseAboutTheCentre) {
     ASSERT_GT(n, 150);
     EXPECT_NEAR(sx / n, 110.0, 0.3);
     EXPECT_NEAR(sy / n, 105.0, 0.3);
+
+    // Quarter turns about the centre (110, 105) cover whole pixels: the pivot to the pixel.
+    struct Box {
+        int left, top, right, bottom;  // the covered pixels, inclusive
+        bool operator==(const Box&) const = default;
+    };
+    const struct {
+        float angle;
+        Box box;
+    } turns[] = {{0.0f, {100, 100, 119, 109}},
+                 {90.0f, {105, 95, 114, 114}},
+                 {180.0f, {100, 100, 119, 109}},
+                 {-90.0f, {105, 95, 114, 114}}};
+    for (const auto& t : turns) {
+        clear_frame(clear_colour_of(GREEN));
+        rotate_quad(9, t.angle, ROTATE_ABSOLUTE);
+        ASSERT_TRUE(begin_quads());
+        draw_quad(9, 100, 100);
+        end_quads();
+        read_back();
+        Box box{800, 600, -1, -1};
+        for (int y = 0; y < 600; ++y)
+            for (int x = 0; x < 800; ++x)
+                if (frame.at(x, y) != GREEN)
+                    box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x),
+                           std::max(box.bottom, y)};
+        EXPECT_EQ(box, t.box) << t.angle << ": " << box.left << "," << box.top << " to " << box.right << ","
+                              << box.bottom;
+    }
 }
 
 TEST_F(DisplayTest, SizedQuadsStretchAndZeroOrMirroredSizesDrawNothing) {
@@ -355,6 +410,26 @@ TEST_F(DisplayTest, SpritesAndBackBufferSurviveARendererReset) {
         EXPECT_EQ(frame.at(0, 0), 0x00102030u) << type;
         EXPECT_EQ(frame.at(53, 63), 0x00FF8000u) << type;
         EXPECT_EQ(sprite_width(5), 4);
+    }
+}
+
+// Minimising the display makes it inactive; it is shown again once restored and in front.
+TEST_F(DisplayTest, MinimisingDeactivatesAndRestoringInFrontActivates) {
+    ASSERT_TRUE(present_frame());
+    ASSERT_TRUE(display_active());
+    const struct {
+        std::vector<Uint8> events;
+        bool active;
+    } steps[] = {
+        {{SDL_WINDOWEVENT_MINIMIZED}, false},
+        {{SDL_WINDOWEVENT_RESTORED}, false},  // restored, but not yet the foreground window
+        {{SDL_WINDOWEVENT_FOCUS_GAINED}, true},
+        {{SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_RESTORED, SDL_WINDOWEVENT_FOCUS_GAINED}, true},
+    };
+    for (const auto& step : steps) {
+        for (Uint8 e : step.events) push_window_event(e);
+        ASSERT_TRUE(present_frame());
+        EXPECT_EQ(display_active() != 0, step.active) << static_cast<int>(step.events.back());
     }
 }
 

@@ -164,9 +164,10 @@ TEST(FrameTurn, RunsEveryStepAndDrawsEveryLayerInOrderInsideOneQuadPass) {
     for (int row = 0; row < 31; ++row)  // letter i under cloud i, cloud i under letter i + 1
         expected.insert(expected.end(),
                         {"size_quad letter", "draw_quad letter", "size_quad cloud", "draw_quad cloud"});
-    expected.insert(expected.end(), {"draw_quad glow", "end_quads", "key_pressed"});
+    expected.insert(expected.end(), {"draw_quad glow", "end_quads", "key_pressed", "ending_signal"});
     EXPECT_EQ(layers(standin.calls), expected);
-    EXPECT_EQ(standin.calls.back(), (Call{"key_pressed", {1}}));  // Escape
+    ASSERT_GE(standin.calls.size(), 2u);
+    EXPECT_EQ(standin.calls[standin.calls.size() - 2], (Call{"key_pressed", {1}}));  // Escape
     // The scroller advanced by this frame's speed since the last letter.
     EXPECT_EQ(scroller.scroll_travel, (emits_letter ? 0 : travel) + scroller.scroll_speed);
 }
@@ -199,4 +200,31 @@ TEST(StandIn, RefusesDrawsOutsideTheirPassAsThePlatformDoes) {
     for (const Call& c : standin.calls)
         if (c.op.rfind("draw", 0) == 0) refused.push_back(c.refused);
     EXPECT_EQ(refused, (std::vector<bool>{true, false, true, true, false, true, true}));
+}
+
+// An ending signal ends the loop at the end of a whole turn, as Escape does.
+TEST(FrameTurn, AnEndingSignalEndsTheTurnLikeEscape) {
+    standin_reset();
+    standin.ending_signal_value = 15;
+    EXPECT_TRUE(frame_turn());
+    ASSERT_FALSE(standin.calls.empty());
+    EXPECT_EQ(standin_calls("present_frame").size(), 1u);
+    EXPECT_EQ(standin_calls("end_quads").size(), 1u);  // the turn drew its frame before ending
+}
+
+// A display the platform gave up on would stay dark and never see Escape: the loop ends at once,
+// before any drawing, and tells the user why.
+TEST(FrameTurn, ALostDisplayEndsTheLoopWithAMessage) {
+    standin_reset();
+    intro.display_lost = false;
+    ASSERT_TRUE(start_intro());
+    standin.calls.clear();
+    standin.present_result = 0;
+    frame_loop();
+    EXPECT_EQ(standin.calls,
+              (std::vector<Call>{
+                  {"present_frame"},
+                  {"show_message", {"Zorva Telik", "the display was lost and could not be restored"}}}));
+    EXPECT_TRUE(intro.display_lost);
+    intro.display_lost = false;
 }

@@ -55,7 +55,12 @@ TEST(SoundtrackLoad, TellsTheUserOnceOnlyWhenTheModuleCannotBeLoaded) {
         standin.load_music_result = result;
         soundtrack_load();
         std::vector<Call> expected = {LOAD};
-        if (!result) expected.push_back({"show_message", {"lan!", "müzik nerde?!"}});
+        if (!result) {
+            expected.push_back({"data_folders"});
+            expected.push_back(
+                {"show_message",
+                 {"lan!", "müzik nerde?!\n\nLooked for fonts/selivorna-tumkari.xm in:\n/work\n/opt/zt"}});
+        }
         EXPECT_EQ(standin.calls, expected) << "load result " << result;
     }
 }

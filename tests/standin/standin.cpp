@@ -69,6 +69,10 @@ int init_quads() {
     return standin.init_result[4];
 }
 void enable_tiff_decoding() { record("enable_tiff_decoding"); }
+const char* data_folders() {
+    record("data_folders");
+    return "/work\n/opt/zt";
+}
 int show_message(const char* title, const char* text) {
     record("show_message", {title, text});
     return 1;
@@ -81,7 +85,7 @@ int open_display(int width, int height, int depth, const char* title) {
 int present_frame() {
     record("present_frame");
     standin.quad_pass = standin.drawing = false;
-    return 1;
+    return standin.present_result;
 }
 int display_active() { return 1; }
 void clear_frame(uint32_t colour) { record("clear_frame", {static_cast<long long>(colour)}); }
@@ -93,6 +97,10 @@ int read_keyboard() {
 int key_pressed(int code) {
     record("key_pressed", {code});
     return code >= 0 && code < 256 && standin.key_state[code];
+}
+int ending_signal() {
+    record("ending_signal", {});
+    return standin.ending_signal_value;
 }
 
 int load_sprite(int n, const char* path, int mode) {

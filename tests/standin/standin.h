@@ -38,6 +38,7 @@ struct StandIn {
     int init_result[5] = {1, 1, 1, 1, 1};  // init_mouse, init_sprites, init_keyboard, init_sound, init_quads
     int open_display_result = 1;           // open_display's answer
     int begin_quads_result = 1;            // begin_quads' answer
+    int present_result = 1;                // present_frame's answer: 0 gives up on a lost display
     int load_result = 1;                   // load_sprite / load_image answer
     int sprite_w[256] = {};                // sprite_width per sprite number (0 to 255)
     int sprite_h[256] = {};                // sprite_height per sprite number
@@ -45,8 +46,9 @@ struct StandIn {
     bool quad_pass = false;  // begin_quads succeeded; closed by end_quads, begin_drawing, present_frame
     bool drawing = false;    // begin_drawing succeeded; closed by end_drawing, begin_quads, present_frame
 
-    bool keys[256] = {};       // keys held at the next read_keyboard
-    bool key_state[256] = {};  // keys seen at the last read_keyboard
+    bool keys[256] = {};          // keys held at the next read_keyboard
+    bool key_state[256] = {};     // keys seen at the last read_keyboard
+    int ending_signal_value = 0;  // ending_signal's answer
 
     int mouse_pos_x = 0, mouse_pos_y = 0;  // stored mouse position
     int pending_dx = 0, pending_dy = 0;    // motion the next read_mouse adds

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr const char* DEFAULT_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+constexpr const char* DEFAULT_FONT = "/usr/share/fonts/opentype/cherrybomb/CherryBomb-Regular.otf";
 
 bool write_one(const std::string& dir, const std::string& name, const RgbImage& image) {
     std::string path = dir + "/" + name;
