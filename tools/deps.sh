@@ -14,7 +14,7 @@ test_packages=(xvfb xauth xdotool x11-utils imagemagick libopenmpt-dev libxmp-de
   libclang-rt-14-dev ffmpeg clang-format
   openbox xfwm4 dbus-daemon  # desktops: window managers (xfwm4 reads its settings over a session bus)
   dpkg-dev)  # dpkg-source, which unpacks the libraries' source packages for fuzzing
-package_packages=(dpkg-dev)  # dpkg-shlibdeps, for the package's dependencies
+package_packages=(dpkg-dev file)  # dpkg-shlibdeps and file, for the package's dependencies
 
 wanted=("${run_packages[@]}")
 case "${1:-run}" in

@@ -92,7 +92,7 @@ Options parse(int argc, char** argv) {
             std::exit(0);
         }
         if (a.rfind("--", 0) != 0) fail("unexpected argument \"" + a + "\" (see --help)");
-        if (i + 1 >= argc) fail(a + " needs a value (see --help)");
+        if (i + 1 >= argc || argv[i + 1][0] == '\0') fail(a + " needs a value (see --help)");
         const char* v = argv[++i];
         if (a == "--frames")
             o.frames = number("--frames", v, 1, 100000000);
@@ -370,6 +370,7 @@ int make_video() {
     const int spawned = posix_spawnp(&pid, "ffmpeg", nullptr, &attr, argv.data(), environ);
     posix_spawnattr_destroy(&attr);
     if (spawned != 0) return 1;
+    cleanup_output(rec.options.video);  // ffmpeg empties it
     cleanup_child(pid);
     return cleanup_wait_child(pid) == 0 ? 0 : 1;
 }
@@ -417,18 +418,20 @@ int main(int argc, char** argv) {
     check(o);
     prepare(o);
 
-    // From here on an output that exists is this run's, and a failure removes it.
-    for (const std::string* out : {&o.trace, &o.wav, &o.video})
-        if (!out->empty()) cleanup_output(*out);
+    // Each output is this run's once it is opened (and emptied), and a failure removes it.
     if (!o.trace.empty()) {
         trace.out = std::fopen(o.trace.c_str(), "wb");
         if (!trace.out) fail("cannot write the trace \"" + o.trace + "\": " + std::strerror(errno));
+        cleanup_output(o.trace);
         static char buffer[1 << 16];
         std::setvbuf(trace.out, buffer, _IOFBF, sizeof buffer);
     }
     WavFile wav;
-    if (!rec.wav.empty() && !wav_open(wav, rec.wav.c_str()))
-        fail("cannot write the sound file \"" + rec.wav + "\": " + std::strerror(errno));
+    if (!rec.wav.empty()) {
+        const bool opened = wav_open(wav, rec.wav.c_str());
+        if (wav.file && !o.wav.empty()) cleanup_output(o.wav);
+        if (!opened) fail("cannot write the sound file \"" + rec.wav + "\": " + std::strerror(errno));
+    }
 
     HeadlessConfig config;
     config.seed = o.seed;
