@@ -1,10 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the intro needs: "run" for building and running it (the X core
-# fonts draw its message boxes), "test" for the whole test suite as well, "package" for making
-# the Debian package. As root it runs apt-get (with its own progress); otherwise it
-# says which packages are missing and the line to run as root. "test" also needs the archive's
-# source entries: the fuzz targets build libtiff and the module mixer from Debian's source
-# packages (fuzz/libraries.sh); as root it adds them for the same archive when there are none.
+# fonts draw its message boxes), "web" for the browser build as well, "test" for the whole test
+# suite, "package" for making the Debian package. As root it runs apt-get (with its own progress);
+# otherwise it says which packages are missing and the line to run as root.
 set -euo pipefail
 
 run_packages=(build-essential cmake pkg-config libsdl2-dev libtiff-dev libmodplug-dev
@@ -12,55 +10,62 @@ run_packages=(build-essential cmake pkg-config libsdl2-dev libtiff-dev libmodplu
   zlib1g-dev libdeflate-dev libegl-mesa0 libgl1-mesa-dri xfonts-base)
 test_packages=(xvfb xauth xdotool x11-utils imagemagick libopenmpt-dev libxmp-dev sox clang
   libclang-rt-14-dev ffmpeg clang-format
-  openbox xfwm4 dbus-daemon  # desktops: window managers (xfwm4 reads its settings over a session bus)
-  dpkg-dev)  # dpkg-source, which unpacks the libraries' source packages for fuzzing
+  openbox xfwm4 dbus-daemon)  # desktops: window managers (xfwm4 reads its settings over a session bus)
 package_packages=(dpkg-dev file)  # dpkg-shlibdeps and file, for the package's dependencies
 
+# The browser build: the WebAssembly toolchain, the tools that fetch Debian's source packages of the
+# libraries it builds for the web, and the browser its tests run in.
+web_packages=(emscripten dpkg-dev chromium)
+
+mode=${1:-run}
 wanted=("${run_packages[@]}")
-case "${1:-run}" in
-  test) wanted+=("${test_packages[@]}") ;;
+case "$mode" in
+  web) wanted+=("${web_packages[@]}") ;;
+  test) wanted+=("${test_packages[@]}" "${web_packages[@]}") ;;
   package) wanted+=("${package_packages[@]}") ;;
 esac
+
+# Source entries for Debian's own archives, beside their binary entries, so that `apt-get source`
+# finds the exact versions installed (the web build compiles those for the browser, the fuzz
+# targets build them instrumented: fuzz/libraries.sh).
+sources_added=false
+add_source_entries() {
+  local lists=(/etc/apt/sources.list /etc/apt/sources.list.d/)
+  grep -rqsE '^[[:space:]]*(deb-src[[:space:]]|Types:.*deb-src)' "${lists[@]}" && return 0
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "apt has no source entries: add deb-src beside Debian's deb entries for the web build" >&2
+    return 0
+  fi
+  local out=/etc/apt/sources.list.d/zorva-telik-sources f
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ "$f" != "$out.sources" ] && grep -qE '^URIs:.*debian' "$f" && { sed 's/^Types:.*/Types: deb-src/' "$f"; echo; }
+  done >"$out.sources"
+  [ -s "$out.sources" ] || rm -f "$out.sources"
+  if [ -e /etc/apt/sources.list ]; then
+    grep -E '^deb[[:space:]].*debian' /etc/apt/sources.list | sed 's/^deb/deb-src/' >"$out.list" || true
+    [ -s "$out.list" ] || rm -f "$out.list"
+  fi
+  sources_added=true
+}
+if [ "$mode" != run ]; then add_source_entries; fi
 
 missing=()
 for p in "${wanted[@]}"; do
   status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
   [ "$status" = "install ok installed" ] || missing+=("$p")
 done
-
-# Source entries: any deb-src line, or a deb822 stanza whose types include deb-src.
-has_source_entries() {
-  grep -rqsE '^[[:space:]]*(deb-src[[:space:]]|Types:.*deb-src)' /etc/apt/sources.list /etc/apt/sources.list.d/
-}
-need_sources=false
-if [ "${1:-run}" = test ] && ! has_source_entries; then need_sources=true; fi
-[ ${#missing[@]} -eq 0 ] && ! $need_sources && exit 0
+if [ ${#missing[@]} -eq 0 ]; then
+  if $sources_added; then apt-get update -qq; fi
+  exit 0
+fi
 
 if [ "$(id -u)" -ne 0 ]; then
-  if [ ${#missing[@]} -gt 0 ]; then
-    echo "Missing Debian packages: ${missing[*]}" >&2
-    echo "Install them as root, for instance with:" >&2
-    echo "  su -c 'apt-get install -y ${missing[*]}'" >&2
-  fi
-  if $need_sources; then
-    echo "No deb-src entries for apt: run this as root to add them for the same archive." >&2
-  fi
+  echo "Missing Debian packages: ${missing[*]}" >&2
+  echo "Install them as root, for instance with:" >&2
+  echo "  su -c 'apt-get install -y ${missing[*]}'" >&2
   exit 1
 fi
+echo "Installing the missing Debian packages: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-if $need_sources; then
-  echo "Adding the archive's source entries"
-  # The same archive, suites and keys as the binary entries, for source packages.
-  if [ -f /etc/apt/sources.list.d/debian.sources ]; then
-    sed -E 's/^Types:.*/Types: deb-src/' /etc/apt/sources.list.d/debian.sources \
-      >/etc/apt/sources.list.d/zorva-telik-sources.sources
-  else
-    sed -nE 's/^[[:space:]]*deb[[:space:]]+(.*)/deb-src \1/p' /etc/apt/sources.list \
-      >/etc/apt/sources.list.d/zorva-telik-sources.list
-  fi
-fi
 apt-get update -qq
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing the missing Debian packages: ${missing[*]}"
-  apt-get install -y --no-install-recommends "${missing[@]}"
-fi
+apt-get install -y --no-install-recommends "${missing[@]}"
