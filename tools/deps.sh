@@ -27,7 +27,8 @@ case "$mode" in
 esac
 
 # Source entries for Debian's own archives, beside their binary entries, so that `apt-get source`
-# finds the exact versions installed (the web build compiles those for the browser).
+# finds the exact versions installed (the web build compiles those for the browser, the fuzz
+# targets build them instrumented: fuzz/libraries.sh).
 sources_added=false
 add_source_entries() {
   local lists=(/etc/apt/sources.list /etc/apt/sources.list.d/)

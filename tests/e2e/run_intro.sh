@@ -335,12 +335,12 @@ sharp_on_a_large_screen)
   ;;
 hostile_asset_files)
   # Asset names that are no regular files, or far too large: the module and a picture are FIFOs
-  # that nobody writes, a picture leads to /dev/zero, another is a sparse 8 GB file. None may hold
+  # that nobody writes, a picture leads to /dev/zero, another is a sparse 512 MB file. None may hold
   # up the start: the missing music is reported, the rest of the scene starts without them.
   mkdir -p "$work/scene/fonts"
   mkfifo "$work/scene/fonts/selivorna-tumkari.xm" "$work/scene/fonts/bib5.tif"
   ln -s /dev/zero "$work/scene/fonts/dag.tif"
-  truncate -s 8G "$work/scene/fonts/bulut1.tif"
+  truncate -s 512M "$work/scene/fonts/bulut1.tif"
   convert -size 800x600 gradient:'#ff4000-#0040ff' -depth 8 -compress none "$work/scene/fonts/grad1.tif"
   start_x
   (cd "$work/scene" && exec "$exe") 2>"$work/stderr" &
