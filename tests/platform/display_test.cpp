@@ -347,6 +347,10 @@ TEST_F(DisplayTest, BadFilesAndNumbersLeaveNoSpriteOrImage) {
     // A sprite made under another mode has no colour key and cannot make a quad.
     ASSERT_TRUE(load_sprite(22, good.c_str(), 0));
     EXPECT_EQ(create_quad(22, 22), 0);
+    // A reloaded sprite is a new one: the quads made from the old one hold nothing.
+    ASSERT_TRUE(load_sprite(23, good.c_str(), SPRITE_TEXTURE_MODE));
+    ASSERT_TRUE(create_quad(23, 23));
+    ASSERT_TRUE(load_sprite(23, good.c_str(), SPRITE_TEXTURE_MODE));
 
     // Quads on numbers that hold none draw nothing.
     clear_frame(0);
@@ -355,7 +359,12 @@ TEST_F(DisplayTest, BadFilesAndNumbersLeaveNoSpriteOrImage) {
     rotate_quad(20, 5.0f, ROTATE_ABSOLUTE);
     draw_quad(20, 0, 0);
     draw_quad(21, 0, 0);
-    draw_quad(-5, 0, 0);
+    draw_quad(23, 0, 0);
+    for (int q : {-5, -1, 256, 257}) {
+        size_quad(q, 10, 10);
+        rotate_quad(q, 5.0f, ROTATE_ABSOLUTE);
+        draw_quad(q, 0, 0);
+    }
     end_quads();
     read_back();
     EXPECT_EQ(differing(frame, make_pixels(800, 600, 0)), 0);
