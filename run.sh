@@ -2,10 +2,17 @@
 # Installs what is missing, builds the intro and starts it. With --record as the first argument it
 # builds and runs the headless recorder instead, passing it the remaining arguments; relative
 # paths among them mean the folder run.sh was started from. Either program finds the checkout's
-# fonts/ from wherever it is started.
+# fonts/ from wherever it is started. With --web it builds the browser version into
+# build-web/site/ and serves that folder on localhost (port 8000, or the one given after --web),
+# printing the address.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$here/build-release
+if [ "${1:-}" = --web ]; then
+  "$here/tools/deps.sh" web
+  "$here/tools/web/build.sh"
+  exec node "$here/tools/web/serve.js" "$here/build-web/site" "${2:-8000}"
+fi
 "$here/tools/deps.sh" run
 target=zorva-telik
 if [ "${1:-}" = --record ]; then

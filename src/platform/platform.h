@@ -20,8 +20,9 @@ extern "C" {
 // ---------------------------------------------------------------------------------------------
 
 // Sets the layer's process-wide settings before any service starts: SDL's hints (batched quad
-// drawing, no signal handlers of its own) and the music mixer's settings. Called once, first
-// thing in the process. Cannot fail, shows nothing.
+// drawing, no signal handlers of SDL's own), the intro's handlers of the ending signals (not in
+// headless mode) and the music mixer's settings. Called once, first thing in the process.
+// Cannot fail, shows nothing.
 void setup_platform();
 
 // Opens the system mouse for relative motion, wheel and buttons. Non-zero on success.

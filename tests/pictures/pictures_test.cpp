@@ -32,6 +32,11 @@ std::string fonts_dir() {
     return std::string(root != nullptr ? root : ".") + "/fonts";
 }
 
+std::string icons_dir() {
+    const char* root = std::getenv("ZT_SOURCE_DIR");
+    return std::string(root != nullptr ? root : ".") + "/packaging/icons";
+}
+
 // Loads a shipped picture the way the intro does: whole file, decoded, colour-keyed.
 Picture load_keyed(const std::string& name) {
     std::vector<uint8_t> bytes;
@@ -382,7 +387,9 @@ TEST(Pictures, RegenerationReproducesTheCommittedFilesByteForByte) {
     std::filesystem::path out =
         std::filesystem::temp_directory_path() / ("zt_pictures_" + std::to_string(getpid()));
     std::filesystem::create_directories(out);
-    std::string command = std::string("'") + ZT_PICTURE_GENERATOR + "' '" + out.string() + "'";
+    std::filesystem::create_directories(out / "icons");
+    std::string command = std::string("'") + ZT_PICTURE_GENERATOR + "' '" + out.string() + "' --icons '" +
+                          (out / "icons").string() + "'";
     int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
     for (const std::string& name : picture_names()) {
@@ -390,6 +397,21 @@ TEST(Pictures, RegenerationReproducesTheCommittedFilesByteForByte) {
         std::vector<uint8_t> committed = file_bytes(fonts_dir() + "/" + name);
         ASSERT_FALSE(committed.empty());
         EXPECT_TRUE(file_bytes((out / name).string()) == committed);
+    }
+    // The icon at each size: an RGBA PNG of that side, as committed.
+    for (int side : {48, 128, 256}) {
+        const std::string name = "zorva-telik-" + std::to_string(side) + ".png";
+        SCOPED_TRACE(name);
+        std::vector<uint8_t> committed = file_bytes(icons_dir() + "/" + name);
+        ASSERT_GE(committed.size(), 33u);
+        auto be32 = [&](size_t at) {
+            return committed[at] << 24 | committed[at + 1] << 16 | committed[at + 2] << 8 | committed[at + 3];
+        };
+        EXPECT_EQ(be32(16), side);
+        EXPECT_EQ(be32(20), side);
+        EXPECT_EQ(committed[24], 8) << "bits per channel";
+        EXPECT_EQ(committed[25], 6) << "colour type RGBA";
+        EXPECT_TRUE(file_bytes((out / "icons" / name).string()) == committed);
     }
     std::filesystem::remove_all(out);
 }

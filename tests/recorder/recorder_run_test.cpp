@@ -565,10 +565,10 @@ std::pair<int, int> traced_size(const std::vector<std::string>& trace, int n) {
 
 // The shipped scene with each layer in turn made invisible (its pictures replaced by transparent
 // ones of the same size, so that nothing else moves): every layer must change the frame. The
-// frame is taken while the mountain crosses, 1950 turns in.
+// frame is taken while the mountain crosses: at 5 turns a second it starts at turn 152.
 TEST(Recorder, EveryLayerOfTheShippedSceneReachesTheFrame) {
     namespace fs = std::filesystem;
-    const std::string options = " --frames 1950 --png-every 1949 --png frames --trace t.jsonl";
+    const std::string options = " --refresh 5 --frames 400 --png-every 399 --png frames --trace t.jsonl";
     const std::string full = scratch("scene");
     fs::create_directory_symlink(fs::absolute("fonts"), full + "/fonts");
     ASSERT_EQ(record(options, nullptr, full, "cd '" + full + "' &&"), 0);

@@ -106,7 +106,7 @@ const Section SONG[] = {
     {{"Dm", "Am", "F", "E"}, BREAK_2, false, BASS_LONG, ARP_HALF, DRUMS_BUILD, false, false, ROWS, 62},
     // return of the theme: louder and full, with the second voice, driving bass and busy drums
     {THEME_CHORDS, THEME_A1, true, BASS_DRIVING, ARP_WIDE, DRUMS_BUSY, true, false, ROWS, 100},
-    {THEME_CHORDS, THEME_A2, true, BASS_DRIVING, ARP_WIDE, DRUMS_BUSY, false, false, ROWS, 100},
+    {THEME_CHORDS, THEME_A2, true, BASS_DRIVING, ARP_ROLL, DRUMS_BUSY, false, true, ROWS, 100},
     {{"F", "G", "Em", "Am"}, THEME_B1, true, BASS_DRIVING, ARP_WIDE, DRUMS_BUSY, false, false, ROWS, 100},
     {{"F", "G", "E", "E"}, THEME_B2, true, BASS_DRIVING, ARP_WIDE, DRUMS_BUSY, false, true, ROWS, 100},
     // ending
