@@ -67,11 +67,19 @@ struct Recording {
     std::string wav;                 // where the sound goes (a temporary file for --video alone)
     long unread_frame = 0;           // the first kept frame the display could not give back, 0: none
     long turn_rate = 60;             // turns a simulated second, as a display of that refresh gives
+    bool png_writing = false;        // the frame writers are running
 };
 
 Recording rec;
 
-[[noreturn]] void fail(const std::string& message) { cleanup_fail(message); }
+// Ends a failed run. The frame writers finish first, so that the frame folder holds whole files.
+[[noreturn]] void fail(const std::string& message) {
+    if (rec.png_writing) {
+        rec.png_writing = false;
+        png_writers_finish();
+    }
+    cleanup_fail(message);
+}
 
 long number(const char* option, const char* text, long lo, long hi) {
     errno = 0;
@@ -358,12 +366,13 @@ int make_video() {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    // The child gets the signals' usual meaning back (the recorder ignores SIGPIPE).
+    // The child gets the signals' usual meaning back (the recorder ignores SIGPIPE and SIGXFSZ).
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     sigset_t defaults;
     sigemptyset(&defaults);
     sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGXFSZ);
     posix_spawnattr_setsigdefault(&attr, &defaults);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
     pid_t pid;
@@ -397,7 +406,8 @@ void warn_missing_files() {
 
 // Closes the outputs; the ones that are whole stay, the others go with the failure.
 void close_outputs(WavFile& wav) {
-    bool ok = rec.png_dir.empty() || png_writers_finish();
+    bool ok = !rec.png_writing || png_writers_finish();
+    rec.png_writing = false;
     if (trace.out) {
         ok = std::fclose(trace.out) == 0 && ok;
         trace.out = nullptr;
@@ -438,6 +448,7 @@ int main(int argc, char** argv) {
     headless_enable(config);
     if (!rec.png_dir.empty()) {
         png_writers_start(rec.png_dir);
+        rec.png_writing = true;
         headless_set_frame_sink(on_present, nullptr, o.png_every);
     }
     headless_set_clock(o.clock_start);
@@ -474,7 +485,8 @@ int main(int argc, char** argv) {
             turns = turn;
             if (done || rec.unread_frame) break;  // a frame is missing: the run has failed
             // A full disk ends the run at once rather than after every remaining turn.
-            if ((trace.out && std::ferror(trace.out)) || (wav.file && std::ferror(wav.file)))
+            if ((trace.out && std::ferror(trace.out)) || (wav.file && std::ferror(wav.file)) ||
+                (rec.png_writing && png_writers_failed()))
                 fail("writing an output file failed (disk full?)");
         }
     }
