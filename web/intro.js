@@ -65,6 +65,7 @@ const intro = window.zorvaTelik = {
   sound: [],              // kept sound, Int16Array chunks
   soundFrames: 0,         // frames kept
   audioState: () => (audio ? audio.state : 'none'),
+  clock: () => clockNow(),
   resume() { if (intro.state === 'held') { intro.state = 'running'; requestAnimationFrame(frame); } },
   soundBase64() {
     const bytes = new Uint8Array(intro.soundFrames * 4);
@@ -95,7 +96,8 @@ function clockRun(on) {
 let audio = null;         // the AudioContext, made at load and resumed by the click
 let audioNode = null;     // the worklet that plays the frames
 let soundOut = 0;         // frames handed over since the click
-let soundStart = 0;       // audio.currentTime at the click
+let soundPlayed = 0;      // frames the output has played since the click, as of soundAt
+let soundAt = null;       // the output's clock (seconds) at the last reading, null: none yet
 function audioPrepare() {
   try {
     audio = new AudioContext({ sampleRate: SOUND_RATE, latencyHint: 'interactive' });
@@ -122,14 +124,23 @@ function soundHandOver(samples) {
   for (let i = 0; i < samples.length; ++i) f[i] = samples[i] / 32768;
   audioNode.port.postMessage(f, [f.buffer]);
 }
+// The output's clock: Web Audio's while it runs, else the page's (a context the browser keeps
+// suspended plays nothing, but the music must still keep time with the scene).
+function soundClock() {
+  return audio && audio.state === 'running' ? audio.currentTime : performance.now() / 1000;
+}
 function soundTurn() {
   let frames;
   if (fixedStep) {
     frames = 735;
   } else {
-    const playing = audio && audio.state === 'running';
-    const played = playing ? Math.floor((audio.currentTime - soundStart) * SOUND_RATE) : soundOut;
-    frames = Math.min(SOUND_MOST, Math.max(0, played + SOUND_LEAD - soundOut));
+    const now = soundClock();
+    if (soundAt !== null) soundPlayed += Math.max(0, Math.min(now - soundAt, 1)) * SOUND_RATE;
+    soundAt = now;
+    // Far behind after a stall (a hidden page has no frame callbacks): the music goes on from where
+    // it was rather than racing to catch up.
+    if (soundPlayed - soundOut > SOUND_MOST) soundPlayed = soundOut;
+    frames = Math.min(SOUND_MOST, Math.max(0, Math.floor(soundPlayed) + SOUND_LEAD - soundOut));
   }
   soundOut += frames;
   Module._zt_web_sound(frames);
@@ -182,10 +193,8 @@ function start() {
   intro.state = 'running';
   stage.classList.add('running');
   say('');
-  if (audio) {
-    audio.resume().catch(() => {});
-    soundStart = audio.currentTime;
-  }
+  if (audio) audio.resume().catch(() => {});
+  soundAt = null;
   // Full screen (the layer draws 4:3 with black bars) where the browser grants it, else the box.
   if (stage.requestFullscreen) {
     stage.requestFullscreen({ navigationUI: 'hide' }).then(() => {

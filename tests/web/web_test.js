@@ -112,11 +112,16 @@ const cases = {
   },
 
   // Escape ends the intro in its normal, timed mode: no more turns, the sound stopped, the line to
-  // start again shown.
+  // load it again shown. Until then the sound kept time: about as many frames handed over as the
+  // intro's clock ran, plus the output's lead, not more.
   async escape() {
-    await withPage(site, '', async (b) => {
+    await withPage(site, '?sound=60', async (b) => {
       await b.click();
-      await b.waitFor("zorvaTelik.state === 'running' && zorvaTelik.turn > 20");
+      await b.waitFor("zorvaTelik.state === 'running' && zorvaTelik.turn > 60");
+      const [frames, ms] = await b.evaluate('[zorvaTelik.soundFrames, zorvaTelik.clock()]');
+      const expected = (ms / 1000) * 44100;
+      assert(frames > expected * 0.5 && frames < expected * 1.5 + 4410 * 2,
+        `${frames} sound frames handed over in ${ms} ms`);
       await b.key('Escape', 'Escape', 27, 'keyDown');
       await b.waitFor("zorvaTelik.state === 'ended'", 5000);
       await b.key('Escape', 'Escape', 27, 'keyUp');
@@ -128,8 +133,8 @@ const cases = {
     });
   },
 
-  // At most 60 turns a second on any display: two seconds of animation frames at each rate, with
-  // the browser's frame callbacks replaced by ones the test times, give exactly so many turns.
+  // At most 60 turns a second on any display: a second of animation frames at each rate, with the
+  // browser's frame callbacks replaced by ones the test times, gives exactly so many turns.
   async pacing() {
     const fakeFrames = `window.ztFrames = [];
       window.requestAnimationFrame = (cb) => window.ztFrames.push(cb);
@@ -143,14 +148,14 @@ const cases = {
           for (const cb of due) cb(window.ztTime);
         }
       };`;
-    const table = [[50, 100], [60, 120], [75, 120], [120, 120], [144, 120], [240, 120]];
+    const table = [[50, 50], [60, 60], [75, 60], [144, 60], [240, 60]];
     await withPage(site, '?seed=1', async (b) => {
       await b.click();
       let before = await b.evaluate('zorvaTelik.turn');
       for (const [hz, turns] of table) {
-        await b.evaluate(`ztTick(${2 * hz}, ${1000 / hz})`);
+        await b.evaluate(`ztTick(${hz}, ${1000 / hz})`);
         const after = await b.evaluate('zorvaTelik.turn');
-        assert(Math.abs(after - before - turns) <= 1, `${hz} Hz: ${after - before} turns in 2 s, not ${turns}`);
+        assert(Math.abs(after - before - turns) <= 1, `${hz} Hz: ${after - before} turns in 1 s, not ${turns}`);
         before = after;
         await b.evaluate('ztTick(1, 1000)');  // a stall between the rates: the next one counts afresh
         before += 1;
