@@ -11,6 +11,7 @@ const { Browser } = require('./browser.js');
 const { serve } = require('../../tools/web/serve.js');
 
 const [caseName, site, recorder] = process.argv.slice(2);
+fs.mkdirSync(os.tmpdir(), { recursive: true });
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'zt-web-test-'));
 
 // The recorder's frames and sound for a seed: frame-N.png is what turn N shows.
