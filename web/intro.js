@@ -297,29 +297,31 @@ stage.addEventListener('click', () => {
   }
 });
 function keyEvent(e, down) {
-  if (intro.state !== 'running' && intro.state !== 'held') return;
+  if (!taking()) return;
   const code = SCAN_CODES[e.code];
   if (code) Module._zt_web_key(code, down ? 1 : 0);
   e.preventDefault();
 }
 window.addEventListener('keydown', (e) => keyEvent(e, true));
 window.addEventListener('keyup', (e) => keyEvent(e, false));
+// Input counts while the intro runs (or is held by a test between two turns).
+const taking = () => intro.state === 'running' || intro.state === 'held';
 canvas.addEventListener('mousemove', (e) => {
-  if (intro.state === 'running') Module._zt_web_motion(e.movementX | 0, e.movementY | 0);
+  if (taking()) Module._zt_web_motion(e.movementX | 0, e.movementY | 0);
 });
 canvas.addEventListener('mousedown', (e) => {
-  if (intro.state !== 'running') return;
+  if (!taking()) return;
   const b = BUTTONS[e.button];
   if (b) Module._zt_web_button(b, 1);
   e.preventDefault();   // no scrolling by the middle button
 });
 window.addEventListener('mouseup', (e) => {
   const b = BUTTONS[e.button];
-  if (b && intro.state === 'running') Module._zt_web_button(b, 0);
+  if (b && taking()) Module._zt_web_button(b, 0);
 });
 canvas.addEventListener('contextmenu', (e) => e.preventDefault());
 canvas.addEventListener('wheel', (e) => {
-  if (intro.state !== 'running') return;
+  if (!taking()) return;
   // Notches away from the user are positive. A notch is 100 pixels in Chromium, 3 lines elsewhere.
   const per = e.deltaMode === 0 ? 100 : e.deltaMode === 1 ? 3 : 1;
   Module._zt_web_wheel(-e.deltaY / per);

@@ -1,6 +1,6 @@
 // The browser build in headless Chromium, against the desktop recorder's run of the same seed.
 // Usage: node web_test.js CASE SITE RECORDER   (run from the repository root, which holds fonts/)
-// Cases: frames, wide_box, sound, escape, pacing, missing_files. Exit status 0 when the case holds.
+// Cases: frames, mouse, wide_box, sound, escape, pacing, missing_files. Exit status 0 when the case holds.
 'use strict';
 const assert = require('assert');
 const { execFileSync, spawnSync } = require('child_process');
@@ -69,6 +69,39 @@ const cases = {
         }
       });
     }
+  },
+
+  // Mouse input reaches the scene as the desktop's does: the same motion, wheel notches and middle
+  // button (given to the page's handlers between two turns) give the recorder's frames for the
+  // same input script.
+  async mouse() {
+    const script = path.join(work, 'input.txt');
+    fs.writeFileSync(script, '31 motion 120 -40\n31 wheel 2\n41 button 3 down\n');
+    const dir = path.join(work, 'rec-mouse');
+    record(1, 45, ['--png', dir, '--input', script]);
+    const page = `const c = document.getElementById('screen');
+      const send = (e) => c.dispatchEvent(e);`;
+    const between = {
+      30: `${page} send(new MouseEvent('mousemove', { movementX: 120, movementY: -40, bubbles: true }));
+           send(new WheelEvent('wheel', { deltaY: -200, deltaMode: 0, bubbles: true, cancelable: true }));`,
+      40: `${page} send(new MouseEvent('mousedown', { button: 1, bubbles: true, cancelable: true }));`,
+    };
+    const shots = [32, 40, 45];
+    await withPage(site, `?seed=1&step=fixed&hold=30,${shots.join(',')}`, async (b) => {
+      await b.click();
+      for (const turn of [30, ...shots]) {
+        await b.waitFor(`zorvaTelik.state === 'held' && zorvaTelik.turn === ${turn}`);
+        if (shots.includes(turn)) {
+          const shot = path.join(work, `mouse-${turn}.png`);
+          await b.screenshot(shot);
+          const reference = path.join(dir, `frame-${String(turn).padStart(5, '0')}.png`);
+          const far = pixelsBeyond(shot, reference, 3);
+          assert.strictEqual(far, 0, `turn ${turn}: ${far} pixels beyond 3% (${shot} against ${reference})`);
+        }
+        if (between[turn]) await b.evaluate(`{ ${between[turn]} }`);
+        await b.evaluate('zorvaTelik.resume()');
+      }
+    });
   },
 
   // A box of another shape and pixel density: the frame fills its height, centred, with black bars
