@@ -61,6 +61,7 @@ const intro = window.zorvaTelik = {
   turn: 0,                // turns run so far
   firstFrameMs: null,     // performance.now() when the still frame was shown
   marks: { script: performance.now() },  // when the steps of loading ended, for the benchmark
+  log: [],                // what the browser did to the page while it ran: [turn, what]
   messages: [],           // the intro's messages, "title: text"
   sound: [],              // kept sound, Int16Array chunks
   soundFrames: 0,         // frames kept
@@ -146,6 +147,8 @@ function soundTurn() {
   Module._zt_web_sound(frames);
 }
 
+function note(what) { if (intro.log.length < 200) intro.log.push([intro.turn, what]); }
+
 function say(text) { line.textContent = text; line.hidden = !text; }
 
 // Fitting the canvas's pixels to its box, so that the frame is scaled once, by the layer.
@@ -156,6 +159,7 @@ function fitCanvas() {
   if (canvas.width !== w || canvas.height !== h) {
     canvas.width = w;
     canvas.height = h;
+    note(`canvas ${w}x${h}`);
     return true;
   }
   return false;
@@ -307,6 +311,7 @@ window.addEventListener('keyup', (e) => keyEvent(e, false));
 // Input counts while the intro runs (or is held by a test between two turns).
 const taking = () => intro.state === 'running' || intro.state === 'held';
 canvas.addEventListener('mousemove', (e) => {
+  if (e.movementX || e.movementY) note(`motion ${e.movementX} ${e.movementY}`);
   if (taking()) Module._zt_web_motion(e.movementX | 0, e.movementY | 0);
 });
 canvas.addEventListener('mousedown', (e) => {
@@ -328,8 +333,10 @@ canvas.addEventListener('wheel', (e) => {
   e.preventDefault();
 }, { passive: false });
 // Out of view: the display is inactive and the clock stops, as the desktop loses the foreground.
+// The fixed-step mode keeps the display active, as the recorder does.
 document.addEventListener('visibilitychange', () => {
-  if (intro.state !== 'running' && intro.state !== 'held') return;
+  note(document.hidden ? 'hidden' : 'visible');
+  if (!taking() || fixedStep) return;
   Module._zt_web_focus(document.hidden ? 0 : 1);
 });
 // Leaving full screen or the pointer lock with the page still in front is the browser's own use of
@@ -339,11 +346,13 @@ function leftByEscape() {
 }
 let wasFullscreen = false;
 document.addEventListener('fullscreenchange', () => {
+  note(document.fullscreenElement ? 'full screen' : 'left full screen');
   if (document.fullscreenElement) wasFullscreen = true;
   else if (wasFullscreen) { wasFullscreen = false; leftByEscape(); }
 });
 let wasLocked = false;
 document.addEventListener('pointerlockchange', () => {
+  note(document.pointerLockElement ? 'pointer locked' : 'pointer released');
   if (document.pointerLockElement) wasLocked = true;
   else if (wasLocked) { wasLocked = false; if (!document.fullscreenElement) leftByEscape(); }
 });

@@ -63,8 +63,8 @@ const cases = {
           const reference = path.join(dir, `frame-${String(turn).padStart(5, '0')}.png`);
           const far = pixelsBeyond(shot, reference, 3);
           const near = pixelsBeyond(shot, reference, 1);
-          assert(far === 0 && near <= 480,
-            `seed ${seed} turn ${turn}: ${far} pixels beyond 3%, ${near} beyond 1% (${shot} against ${reference})`);
+          assert(far === 0 && near <= 480, `seed ${seed} turn ${turn}: ${far} pixels beyond 3%, ${near} beyond 1% ` +
+            `(${shot} against ${reference}); the page's log: ${await b.evaluate('JSON.stringify(zorvaTelik.log)')}`);
           await b.evaluate('zorvaTelik.resume()');
         }
       });
