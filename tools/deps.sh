@@ -10,7 +10,8 @@ run_packages=(build-essential cmake pkg-config libsdl2-dev libtiff-dev libmodplu
   zlib1g-dev libdeflate-dev libegl-mesa0 libgl1-mesa-dri xfonts-base)
 test_packages=(xvfb xauth xdotool x11-utils imagemagick libopenmpt-dev libxmp-dev sox clang
   libclang-rt-14-dev ffmpeg clang-format
-  openbox xfwm4 dbus-daemon)  # desktops: window managers (xfwm4 reads its settings over a session bus)
+  openbox xfwm4 dbus-daemon weston pulseaudio pulseaudio-utils)  # desktops: window managers (xfwm4
+  # reads its settings over a session bus), a Wayland compositor and a sound server
 package_packages=(dpkg-dev file)  # dpkg-shlibdeps and file, for the package's dependencies
 
 # The browser build: the WebAssembly toolchain and node (which also serves the page and drives the
@@ -27,7 +28,8 @@ case "$mode" in
 esac
 
 # Source entries for Debian's own archives, beside their binary entries, so that `apt-get source`
-# finds the exact versions installed (the web build compiles those for the browser).
+# finds the exact versions installed (the web build compiles those for the browser, the fuzz
+# targets build them instrumented: fuzz/libraries.sh).
 sources_added=false
 add_source_entries() {
   local lists=(/etc/apt/sources.list /etc/apt/sources.list.d/)

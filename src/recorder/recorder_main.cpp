@@ -67,11 +67,19 @@ struct Recording {
     std::string wav;                 // where the sound goes (a temporary file for --video alone)
     long unread_frame = 0;           // the first kept frame the display could not give back, 0: none
     long turn_rate = 60;             // turns a simulated second, as a display of that refresh gives
+    bool png_writing = false;        // the frame writers are running
 };
 
 Recording rec;
 
-[[noreturn]] void fail(const std::string& message) { cleanup_fail(message); }
+// Ends a failed run. The frame writers finish first, so that the frame folder holds whole files.
+[[noreturn]] void fail(const std::string& message) {
+    if (rec.png_writing) {
+        rec.png_writing = false;
+        png_writers_finish();
+    }
+    cleanup_fail(message);
+}
 
 long number(const char* option, const char* text, long lo, long hi) {
     errno = 0;
@@ -397,7 +405,8 @@ void warn_missing_files() {
 
 // Closes the outputs; the ones that are whole stay, the others go with the failure.
 void close_outputs(WavFile& wav) {
-    bool ok = rec.png_dir.empty() || png_writers_finish();
+    bool ok = !rec.png_writing || png_writers_finish();
+    rec.png_writing = false;
     if (trace.out) {
         ok = std::fclose(trace.out) == 0 && ok;
         trace.out = nullptr;
@@ -438,6 +447,7 @@ int main(int argc, char** argv) {
     headless_enable(config);
     if (!rec.png_dir.empty()) {
         png_writers_start(rec.png_dir);
+        rec.png_writing = true;
         headless_set_frame_sink(on_present, nullptr, o.png_every);
     }
     headless_set_clock(o.clock_start);

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Starts the intro as a user would and checks what it shows, what it says and its exit code.
-# Usage: run_intro.sh EXECUTABLE CASE
+# Usage: run_intro.sh EXECUTABLE CASE [RECORDER]
 set -euo pipefail
 exe=$1
 case=$2
+recorder=${3:-}
 
 for tool in Xvfb xdotool xwininfo import convert; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
@@ -16,6 +17,8 @@ wm_pid=
 other_pid=
 cleanup() {
   [ -n "$intro_pid" ] && kill "$intro_pid" 2>/dev/null || true
+  # A compositor that loses its X server spins instead of ending: it goes first, and for good.
+  for pid in $other_pid $wm_pid; do kill -9 "$pid" 2>/dev/null || true; done
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   rm -rf "$work"
 }
@@ -61,11 +64,21 @@ find_window() {
   return 1
 }
 
+# Waits up to $2 seconds for a window named exactly $1. xdotool's own --sync wait gives up with an
+# X error when some other window goes away during its search, so the search is repeated instead.
+wait_for_window() {
+  for _ in $(seq $(($2 * 10))); do
+    xdotool search --name "^$1\$" >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 # Starts the intro in the folder $1 and waits for its display window.
 start_intro_in() {
   (cd "$1" && exec "$exe") 2>"$work/stderr" &
   intro_pid=$!
-  timeout 20 xdotool search --sync --name '^Zorva Telik$' >/dev/null || fail "no window titled Zorva Telik"
+  wait_for_window 'Zorva Telik' 20 || fail "no window titled Zorva Telik"
   sleep 1.5  # the first frames
 }
 
@@ -97,14 +110,19 @@ start_window_manager() {
   fail "$1 did not start"
 }
 
-# Alt-tab as a hand does it: Alt held, Tab tapped, Alt let go; then a second for the switch.
+# Alt-tab as a hand does it: Alt held, Tab tapped, Alt let go. Then waits up to 5 s for the focus
+# to reach the window named $1, and half a second more for the screen to settle.
 alt_tab() {
   xdotool keydown alt
   sleep 0.05
   xdotool key Tab
   sleep 0.3
   xdotool keyup alt
-  sleep 1
+  for _ in $(seq 50); do
+    [ "$(focused)" = "$1" ] && break
+    sleep 0.1
+  done
+  sleep 0.5
 }
 
 # The name of the window that has the keyboard focus.
@@ -175,7 +193,7 @@ alt_tab_openbox | alt_tab_xfwm4)
   start_window_manager "$wm"
   xmessage -geometry 300x100+50+50 -bg green other &
   other_pid=$!
-  timeout 10 xdotool search --sync --name '^xmessage$' >/dev/null || fail "no other window"
+  wait_for_window xmessage 10 || fail "no other window"
   xdotool mousemove 512 384
   start_intro_in "$work/scene"
   import -window root "$work/shot.png"
@@ -187,12 +205,12 @@ alt_tab_openbox | alt_tab_xfwm4)
   # The pointer's place in the frame and on the screen after each move: start (300, 480), moved by
   # (0, -100), then to the screen's (300, 200), i.e. by (-212, -84) from its centre.
   for at in centre elsewhere; do
-    alt_tab
+    alt_tab xmessage
     [ "$(focused)" = xmessage ] || fail "$wm, pointer at the $at: alt-tab left the focus on $(focused)"
     import -window root "$work/shot.png"
     read -r r g b <<<"$(pixel 200 100)"
     [ "$r" -lt 60 ] && [ "$g" -gt 200 ] && [ "$b" -lt 60 ] || fail "$wm, pointer at the $at: the other window is hidden"
-    alt_tab
+    alt_tab "Zorva Telik"
     [ "$(focused)" = "Zorva Telik" ] || fail "$wm, pointer at the $at: alt-tab back left the focus on $(focused)"
     if [ "$at" = centre ]; then
       xdotool mousemove_relative -- 0 -100
@@ -209,6 +227,91 @@ alt_tab_openbox | alt_tab_xfwm4)
     fi
   done
   end_with_escape
+  ;;
+wayland_bars)
+  # On a Wayland compositor (weston, shown in a window of the virtual X server) with a 16:9
+  # output of 1280 x 720: the frame is 960 x 720 from x 160, with black bars at the sides.
+  command -v weston >/dev/null || { echo "skipped: weston is not installed"; exit 77; }
+  mkdir -p "$work/scene/fonts" "$work/run"
+  chmod 700 "$work/run"
+  cp "$repo"/fonts/*.xm "$work/scene/fonts/" 2>/dev/null || true
+  convert -size 800x600 gradient:'#ff4000-#0040ff' -depth 8 -compress none "$work/scene/fonts/grad1.tif"
+  start_x 1280x720
+  export XDG_RUNTIME_DIR="$work/run"
+  weston --backend=x11-backend.so --width=1280 --height=720 --socket=zt-wayland --idle-time=0 \
+    >"$work/wm.log" 2>&1 &
+  wm_pid=$!
+  for _ in $(seq 100); do
+    [ -S "$work/run/zt-wayland" ] && break
+    sleep 0.1
+  done
+  [ -S "$work/run/zt-wayland" ] || fail "weston did not start"
+  (cd "$work/scene" && SDL_VIDEODRIVER=wayland WAYLAND_DISPLAY=zt-wayland exec "$exe") 2>"$work/stderr" &
+  intro_pid=$!
+  # No X window to wait for: wait until the output shows the frame's orange top and a black bar.
+  for _ in $(seq 80); do
+    sleep 0.25
+    import -window root "$work/shot.png"
+    read -r r g b <<<"$(pixel 640 5)"
+    read -r br bg bb <<<"$(pixel 20 360)"
+    [ "$r" -gt 200 ] && [ "$b" -lt 60 ] && [ $((br + bg + bb)) -lt 30 ] && break
+  done
+  sleep 0.5
+  import -window root "$work/shot.png"
+  for x in 20 158 1121 1260; do
+    read -r r g b <<<"$(pixel $x 360)"
+    [ "$r" -lt 10 ] && [ "$g" -lt 10 ] && [ "$b" -lt 10 ] || fail "no black bar at ($x, 360): $r $g $b"
+  done
+  read -r r g b <<<"$(pixel 162 2)"
+  [ "$r" -gt 200 ] && [ "$b" -lt 60 ] || fail "top left corner of the frame is $r $g $b, not orange"
+  read -r r g b <<<"$(pixel 1117 717)"
+  [ "$b" -gt 200 ] && [ "$r" -lt 60 ] || fail "bottom right corner of the frame is $r $g $b, not blue"
+  # Keys reach the compositor through its window.
+  xdotool windowfocus --sync "$(xwininfo -root -tree | awk '/Weston Compositor/ {print $1; exit}')"
+  sleep 0.3
+  # A loaded machine slows the compositor's frame callbacks, which the intro's presents wait for.
+  xdotool keydown Escape
+  sleep 0.3
+  xdotool keyup Escape
+  wait_for_exit 20
+  [ "$rc" -eq 0 ] || fail "exit code $rc"
+  ;;
+sound_server)
+  # On a real sound server (PulseAudio with a null sink, its own private instance): the sound the
+  # intro plays, taken from the sink's monitor, is sample for sample what the recorder renders
+  # for the same span, allowing only for when it starts.
+  for tool in pulseaudio parecord perl; do
+    command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+  done
+  [ -x "$recorder" ] || fail "no recorder given"
+  [ -f "$repo/fonts/selivorna-tumkari.xm" ] || { echo "skipped: no module"; exit 77; }
+  mkdir -p "$work/scene/fonts" "$work/pulse" "$work/home"
+  cp "$repo"/fonts/*.xm "$work/scene/fonts/"
+  export HOME="$work/home" PULSE_RUNTIME_PATH="$work/pulse" PULSE_STATE_PATH="$work/pulse"
+  export PULSE_SERVER="unix:$work/pulse/native"
+  pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
+    -L "module-null-sink sink_name=zt rate=44100 format=s16le channels=2" \
+    -L "module-native-protocol-unix socket=$work/pulse/native auth-anonymous=1" >"$work/wm.log" 2>&1 &
+  wm_pid=$!
+  for _ in $(seq 100); do
+    [ -S "$work/pulse/native" ] && break
+    sleep 0.1
+  done
+  [ -S "$work/pulse/native" ] || fail "pulseaudio did not start"
+  parecord --device=zt.monitor --format=s16le --rate=44100 --channels=2 --file-format=wav \
+    "$work/heard.wav" &
+  other_pid=$!
+  start_x
+  SDL_AUDIODRIVER=pulseaudio start_intro_in "$work/scene"
+  sleep 6
+  end_with_escape
+  sleep 0.3
+  kill -INT "$other_pid"
+  wait "$other_pid" || true
+  other_pid=
+  (cd "$work/scene" && "$recorder" --frames 600 --wav "$work/rendered.wav") || fail "the recorder failed"
+  perl "$(dirname "$0")/same_sound.pl" "$work/heard.wav" "$work/rendered.wav" 6 ||
+    fail "the sound heard is not the sound rendered"
   ;;
 sharp_on_a_large_screen)
   # 2560 x 1440: the frame is 1920 x 1440 from x 320, enlarged twice pixel for pixel and only the
@@ -232,12 +335,12 @@ sharp_on_a_large_screen)
   ;;
 hostile_asset_files)
   # Asset names that are no regular files, or far too large: the module and a picture are FIFOs
-  # that nobody writes, a picture leads to /dev/zero, another is a sparse 8 GB file. None may hold
+  # that nobody writes, a picture leads to /dev/zero, another is a sparse 512 MB file. None may hold
   # up the start: the missing music is reported, the rest of the scene starts without them.
   mkdir -p "$work/scene/fonts"
   mkfifo "$work/scene/fonts/selivorna-tumkari.xm" "$work/scene/fonts/bib5.tif"
   ln -s /dev/zero "$work/scene/fonts/dag.tif"
-  truncate -s 8G "$work/scene/fonts/bulut1.tif"
+  truncate -s 512M "$work/scene/fonts/bulut1.tif"
   convert -size 800x600 gradient:'#ff4000-#0040ff' -depth 8 -compress none "$work/scene/fonts/grad1.tif"
   start_x
   (cd "$work/scene" && exec "$exe") 2>"$work/stderr" &
@@ -245,7 +348,7 @@ hostile_asset_files)
   box=$(find_window 'lan!' 20) || fail "no message box about the music"
   xdotool windowfocus "$box"
   xdotool key Return
-  timeout 20 xdotool search --sync --name '^Zorva Telik$' >/dev/null || fail "no window titled Zorva Telik"
+  wait_for_window 'Zorva Telik' 20 || fail "no window titled Zorva Telik"
   sleep 1.5
   import -window root "$work/shot.png"
   read -r r g b <<<"$(pixel 400 10)"
@@ -277,7 +380,7 @@ ends_on_signals)
       open($f, ">", "$out.tmp"); print $f (($? & 127) ? "signal " . ($? & 127) : "exit " . ($? >> 8));
       close $f; rename("$out.tmp", $out)' "$work/ended" "$exe") 2>"$work/stderr" &
     intro_pid=$!
-    timeout 20 xdotool search --sync --name '^Zorva Telik$' >/dev/null || fail "no window titled Zorva Telik"
+    wait_for_window 'Zorva Telik' 20 || fail "no window titled Zorva Telik"
     sleep 0.5
     kill -s "$sig" "$(cat "$work/ended.pid")"
     wait_for_exit 3

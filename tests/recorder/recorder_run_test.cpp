@@ -382,22 +382,34 @@ TEST(Recorder, SignalsStopTheRunBetweenTurnsAndLeaveWholeFiles) {
 }
 
 TEST(Recorder, AnEndedVideoLeavesNoEncoderNoVideoAndNoTemporaryFiles) {
-    std::string dir = scratch("video-signal");
-    std::filesystem::create_directory(dir + "/tmp");
-    const pid_t pid = start_recorder("--frames 600 --png-every 10 --video " + dir + "/v.mp4",
-                                     dir + "/stderr.txt", "TMPDIR='" + dir + "/tmp'");
-    std::vector<pid_t> encoder;
-    for (int i = 0; i < 12000 && encoder.empty(); ++i) {
-        pause_ms(5);
-        encoder = children_of(pid);
+    // ffmpeg itself, and an encoder that ignores SIGTERM and has to be killed.
+    for (const bool stubborn : {false, true}) {
+        std::string dir = scratch("video-signal");
+        std::filesystem::create_directories(dir + "/tmp");
+        std::string path;
+        if (stubborn) {
+            std::filesystem::create_directories(dir + "/bin");
+            std::ofstream(dir + "/bin/ffmpeg") << "#!/bin/sh\ntrap '' TERM\nexec sleep 120\n";
+            std::filesystem::permissions(dir + "/bin/ffmpeg", std::filesystem::perms::owner_all);
+            path = "PATH='" + dir + "/bin':\"$PATH\" ";
+        }
+        const pid_t pid = start_recorder("--frames 600 --png-every 10 --video " + dir + "/v.mp4",
+                                         dir + "/stderr.txt", path + "TMPDIR='" + dir + "/tmp'");
+        std::vector<pid_t> encoder;
+        for (int i = 0; i < 12000 && encoder.empty(); ++i) {
+            pause_ms(5);
+            encoder = children_of(pid);
+        }
+        ASSERT_EQ(encoder.size(), 1u) << "no encoder seen";
+        if (stubborn) pause_ms(100);  // until the encoder's shell has set its trap
+        kill(pid, SIGTERM);
+        const int status = wait_recorder(pid);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << slurp(dir + "/stderr.txt");
+        EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(encoder[0])))
+            << "the encoder lives on";
+        EXPECT_FALSE(std::filesystem::exists(dir + "/v.mp4"));
+        EXPECT_TRUE(listing(dir + "/tmp").empty());
     }
-    ASSERT_EQ(encoder.size(), 1u) << "no encoder seen";
-    kill(pid, SIGTERM);
-    const int status = wait_recorder(pid);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << slurp(dir + "/stderr.txt");
-    EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(encoder[0]))) << "the encoder lives on";
-    EXPECT_FALSE(std::filesystem::exists(dir + "/v.mp4"));
-    EXPECT_TRUE(listing(dir + "/tmp").empty());
 }
 
 TEST(Recorder, AFailedVideoLeavesNothingBehind) {
