@@ -1,10 +1,11 @@
 // Signals and leftovers of a recording: what an interrupted or failed run ends and removes.
 //
 // cleanup_start installs handlers for SIGINT, SIGTERM and SIGHUP that only set a flag, and ignores
-// SIGPIPE so that writing to a child that died is an ordinary write error. The turn loop polls
+// SIGPIPE and SIGXFSZ so that writing to a child that died, or past the file size limit, is an
+// ordinary write error. The turn loop polls
 // cleanup_interrupted() once a turn and winds down; so does any wait for a child
 // (cleanup_wait_child). Every function may be called from any thread. A child inherits the
-// ignored SIGPIPE: give it back its default when spawning (POSIX_SPAWN_SETSIGDEF).
+// ignored SIGPIPE and SIGXFSZ: give them back their defaults when spawning (POSIX_SPAWN_SETSIGDEF).
 //
 // What a run registers is dealt with when it ends:
 //   temporary file or folder   removed whatever happens (cleanup_finish, cleanup_fail)

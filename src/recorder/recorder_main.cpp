@@ -366,12 +366,13 @@ int make_video() {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    // The child gets the signals' usual meaning back (the recorder ignores SIGPIPE).
+    // The child gets the signals' usual meaning back (the recorder ignores SIGPIPE and SIGXFSZ).
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     sigset_t defaults;
     sigemptyset(&defaults);
     sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGXFSZ);
     posix_spawnattr_setsigdefault(&attr, &defaults);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
     pid_t pid;
@@ -484,7 +485,8 @@ int main(int argc, char** argv) {
             turns = turn;
             if (done || rec.unread_frame) break;  // a frame is missing: the run has failed
             // A full disk ends the run at once rather than after every remaining turn.
-            if ((trace.out && std::ferror(trace.out)) || (wav.file && std::ferror(wav.file)))
+            if ((trace.out && std::ferror(trace.out)) || (wav.file && std::ferror(wav.file)) ||
+                (rec.png_writing && png_writers_failed()))
                 fail("writing an output file failed (disk full?)");
         }
     }
