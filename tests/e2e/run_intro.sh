@@ -190,9 +190,12 @@ start_window_manager() {
     ;;
   esac
   wm_pid=$!
-  wait_until 60 wm_announced || fail "$1 did not start"
+  wait_until 60 wm_announced "$1" || fail "$1 did not start: $(tail -n 5 "$work/wm.log")"
 }
-wm_announced() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+wm_announced() {
+  ours "$wm_pid" || fail "$1 ended at its start: $(tail -n 5 "$work/wm.log")"
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
+}
 
 # The name of the window that has the keyboard focus.
 focused() { xdotool getwindowfocus getwindowname 2>/dev/null || true; }
