@@ -1,6 +1,6 @@
 // The browser build in headless Chromium, against the desktop recorder's run of the same seed.
 // Usage: node web_test.js CASE SITE RECORDER   (run from the repository root, which holds fonts/)
-// Cases: frames, mouse, wide_box, sound, escape, pacing, missing_files. Exit status 0 when the case holds.
+// Cases: frames, mouse, wide_box, sound, escape, escape_tap, pacing, missing_files. Exit status 0 when the case holds.
 'use strict';
 const assert = require('assert');
 const { execFileSync, spawnSync } = require('child_process');
@@ -164,6 +164,20 @@ const cases = {
       assert.strictEqual(await b.evaluate('zorvaTelik.turn'), turn, 'turns went on after Escape');
       assert.notStrictEqual(await b.evaluate('zorvaTelik.audioState()'), 'running');
       assert.match(await b.evaluate("document.getElementById('line').textContent"), /load it again/);
+    });
+  },
+
+  // A tap that goes down and up between two turns still counts at the next one: Escape tapped
+  // while the intro is held ends it on the very next turn.
+  async escape_tap() {
+    await withPage(site, '?seed=1&step=fixed&hold=30', async (b) => {
+      await b.click();
+      await b.waitFor("zorvaTelik.state === 'held' && zorvaTelik.turn === 30");
+      await b.key('Escape', 'Escape', 27, 'keyDown');
+      await b.key('Escape', 'Escape', 27, 'keyUp');
+      await b.evaluate('zorvaTelik.resume()');
+      await b.waitFor("zorvaTelik.state === 'ended'", 5000);
+      assert.strictEqual(await b.evaluate('zorvaTelik.turn'), 31, 'the tap was not seen at the next turn');
     });
   },
 
