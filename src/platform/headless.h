@@ -12,14 +12,19 @@ struct HeadlessConfig {
     int refresh_hz = 60;  // simulated refresh rate, frames per second
 };
 
-// Receives the back buffer as present_frame shows it: 800 x 600 XRGB pixels, row by row, and the
-// frame's number among those kept (from 1).
+// Receives a kept frame as present_frame showed it: 800 x 600 XRGB pixels, row by row (the top
+// byte of each pixel is undefined), and the frame's number among those kept (from 1). The pixels
+// are valid during the call only; null when the frame could not be read back. A frame reaches the
+// sink in order, at a later present or at headless_finish_frames.
 using HeadlessFrameSink = void (*)(const uint32_t* xrgb, long number, void* user);
 
 void headless_enable(const HeadlessConfig& config);
 void headless_set_clock(uint32_t ms);
 // Keeps shown frames 1, 1 + every, 1 + 2 * every, ...: only those are read back and handed over.
 void headless_set_frame_sink(HeadlessFrameSink sink, void* user, long every);
+// Waits for the frames still being drawn and hands the kept ones to the sink; call it after the
+// last turn, before the display closes.
+void headless_finish_frames();
 
 void headless_mouse_motion(int dx, int dy);
 void headless_mouse_wheel(int notches);

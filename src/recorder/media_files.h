@@ -3,9 +3,20 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <vector>
+
+struct libdeflate_compressor;
+
+// What encoding a PNG needs, kept from one frame to the next so that no frame allocates.
+struct PngEncoder {
+    std::vector<uint8_t> rows;                    // filtered rows
+    std::vector<uint8_t> packed;                  // the deflated rows
+    libdeflate_compressor* compressor = nullptr;  // made on first use
+};
+void png_encoder_free(PngEncoder& encoder);
 
 // Writes an XRGB picture (blue in bits 0-7, top byte ignored) as an 8-bit RGB PNG.
-bool write_png(const char* path, const uint32_t* xrgb, int width, int height);
+bool write_png(PngEncoder& encoder, const char* path, const uint32_t* xrgb, int width, int height);
 
 // A WAV file being written: the header is completed by wav_close.
 struct WavFile {

@@ -1,7 +1,5 @@
 // zorva-telik-record: runs the intro headless and deterministically and writes what it did.
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -23,8 +20,7 @@
 #include "recorder/media_files.h"
 #include "recorder/png_writers.h"
 #include "recorder/trace.h"
-
-extern char** environ;
+#include "recorder/video_stream.h"
 
 namespace {
 
@@ -40,7 +36,11 @@ const char* USAGE =
     "  --png DIR         write shown frames as DIR/frame-00001.png, ...\n"
     "  --png-every K     write every K-th frame only (default 1)\n"
     "  --wav FILE        write the sound heard as 44,100 Hz 16-bit stereo WAV\n"
-    "  --video FILE.mp4  mux frames and sound into a video with ffmpeg\n"
+    "  --video FILE.mp4  stream the kept frames and the sound to ffmpeg: H.264 video (libx264,\n"
+    "                    preset medium, yuv420p) at HZ / K frames per second, AAC sound at\n"
+    "                    192 kb/s, in an MP4 file\n"
+    "  --crf Q           the video's quality: x264's constant rate factor, 0 (lossless) to 51\n"
+    "                    (smallest); default 18, visually lossless\n"
     "  --help            this text\n";
 
 struct Options {
@@ -49,20 +49,22 @@ struct Options {
     long refresh = 60;         // turns per simulated second
     uint32_t clock_start = 0;  // elapsed_ms during start-up
     std::string input, trace, png, wav, video;
-    long png_every = 1;  // frame interval of the PNG files
+    long png_every = 1;  // frame interval of the PNG files and the video
+    int crf = 18;        // the video's constant rate factor
 };
 
 // The recorder's run: what the callbacks need.
 struct Recording {
     Options options;                 // the command line
     std::vector<InputEvent> events;  // input script, sorted by turn
-    std::string png_dir;             // where frames go (a temporary one for --video alone)
-    bool png_dir_temporary = false;  // png_dir was made for the video and goes with it
+    bool video = false;              // the video is being streamed to ffmpeg
+    long frames_lost = 0;            // kept frames the renderer could not hand back
 };
 
 Recording rec;
 
 [[noreturn]] void fail(const std::string& message) {
+    if (rec.video) video_abort();
     std::fprintf(stderr, "zorva-telik-record: %s\n", message.c_str());
     std::exit(2);
 }
@@ -98,6 +100,8 @@ Options parse(int argc, char** argv) {
             o.clock_start = static_cast<uint32_t>(number("--clock-start", v, 0, UINT32_MAX));
         else if (a == "--png-every")
             o.png_every = number("--png-every", v, 1, 100000000);
+        else if (a == "--crf")
+            o.crf = static_cast<int>(number("--crf", v, 0, 51));
         else if (a == "--input")
             o.input = v;
         else if (a == "--trace")
@@ -145,18 +149,10 @@ void prepare(const Options& o) {
         std::stable_sort(rec.events.begin(), rec.events.end(),
                          [](const InputEvent& a, const InputEvent& b) { return a.turn < b.turn; });
     }
-    rec.png_dir = o.png;
-    if (rec.png_dir.empty() && !o.video.empty()) {
-        std::string dir = (std::filesystem::temp_directory_path() / "zorva-telik-record-XXXXXX").string();
-        if (!mkdtemp(dir.data())) fail("cannot make a temporary folder for the video's frames");
-        rec.png_dir = dir;
-        rec.png_dir_temporary = true;
-    }
-    if (!rec.png_dir.empty()) {
-        if (!is_dir(rec.png_dir) && mkdir(rec.png_dir.c_str(), 0777) != 0)
-            fail("cannot make the frame folder \"" + rec.png_dir + "\": " + std::strerror(errno));
-        if (access(rec.png_dir.c_str(), W_OK) != 0)
-            fail("cannot write into the frame folder \"" + rec.png_dir + "\"");
+    if (!o.png.empty()) {
+        if (!is_dir(o.png) && mkdir(o.png.c_str(), 0777) != 0)
+            fail("cannot make the frame folder \"" + o.png + "\": " + std::strerror(errno));
+        if (access(o.png.c_str(), W_OK) != 0) fail("cannot write into the frame folder \"" + o.png + "\"");
     }
     if (!o.trace.empty()) check_writable(o.trace, "trace");
     if (!o.wav.empty()) check_writable(o.wav, "sound file");
@@ -167,7 +163,14 @@ void prepare(const Options& o) {
     }
 }
 
-void on_present(const uint32_t* xrgb, long number, void*) { png_writers_queue(xrgb, number); }
+void on_present(const uint32_t* xrgb, long number, void*) {
+    if (!xrgb) {
+        ++rec.frames_lost;
+        return;
+    }
+    if (!rec.options.png.empty()) png_writers_queue(xrgb, number);
+    if (rec.video) video_frame(xrgb);
+}
 
 void apply(const InputEvent& e) {
     switch (e.kind) {
@@ -195,36 +198,13 @@ uint32_t clock_at(long turn) {
     return rec.options.clock_start + static_cast<uint32_t>(ms);
 }
 
-int make_video() {
-    std::string rate = std::to_string(rec.options.refresh) + "/" + std::to_string(rec.options.png_every);
-    std::string frames = rec.png_dir + "/frame-%05d.png";
-    // Every path goes through the file protocol, so that no name is read as an option ("-x") or
-    // as another protocol ("http:...").
-    std::vector<std::string> args = {"ffmpeg",     "-y", "-loglevel", "error",
-                                     "-framerate", rate, "-i",        "file:" + frames};
-    if (!rec.options.wav.empty())
-        args.insert(args.end(), {"-i", "file:" + rec.options.wav, "-c:a", "aac", "-b:a", "192k"});
-    args.insert(args.end(), {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-crf", "18", "-shortest",
-                             "file:" + rec.options.video});
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid;
-    if (posix_spawnp(&pid, "ffmpeg", nullptr, nullptr, argv.data(), environ) != 0) return 1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     rec.options = parse(argc, argv);
     const Options& o = rec.options;
     prepare(o);
-    std::string wav_path = o.wav;
-    if (wav_path.empty() && !o.video.empty()) wav_path = rec.png_dir + "/sound.wav";
-    rec.options.wav = wav_path;
+    const std::string& wav_path = o.wav;
 
     if (!o.trace.empty()) {
         trace.out = std::fopen(o.trace.c_str(), "wb");
@@ -239,11 +219,18 @@ int main(int argc, char** argv) {
     HeadlessConfig config;
     config.seed = o.seed;
     config.refresh_hz = static_cast<int>(o.refresh);
-    headless_enable(config);
-    if (!rec.png_dir.empty()) {
-        png_writers_start(rec.png_dir);
-        headless_set_frame_sink(on_present, nullptr, o.png_every);
+    if (!o.video.empty()) {
+        VideoSettings video;
+        video.frames_per_second = o.refresh;
+        video.interval = o.png_every;
+        video.crf = o.crf;
+        std::string error;
+        if (!video_start(o.video, video, error)) fail(error);
+        rec.video = true;
     }
+    headless_enable(config);
+    if (!o.png.empty()) png_writers_start(o.png);
+    if (!o.png.empty() || rec.video) headless_set_frame_sink(on_present, nullptr, o.png_every);
     headless_set_clock(o.clock_start);
     setup_platform();
 
@@ -271,19 +258,24 @@ int main(int argc, char** argv) {
             sound.resize(static_cast<size_t>(frames) * 2);
             headless_advance_audio(frames, sound.data());
             wav_write(wav, sound.data(), frames);
+            if (rec.video) video_sound(sound.data(), frames);
             if (done) break;
         }
     }
+    headless_finish_frames();
     trace.phase = "end";
     end_intro();
     trace.phase = "";
 
-    bool ok = rec.png_dir.empty() || png_writers_finish();
+    bool ok = o.png.empty() || png_writers_finish();
     if (trace.out) ok = std::fclose(trace.out) == 0 && ok;
     if (wav.file) ok = wav_close(wav) && ok;
     if (!ok) fail("writing an output file failed (disk full?)");
-    const bool video_failed = !o.video.empty() && make_video() != 0;
-    if (rec.png_dir_temporary) std::filesystem::remove_all(rec.png_dir);
-    if (video_failed) fail("ffmpeg could not make the video \"" + o.video + "\"");
+    if (rec.frames_lost)
+        fail("the renderer could not hand back " + std::to_string(rec.frames_lost) + " frames");
+    if (rec.video) {
+        rec.video = false;
+        if (!video_finish()) fail("ffmpeg could not make the video \"" + o.video + "\"");
+    }
     return 0;
 }

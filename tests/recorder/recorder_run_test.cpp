@@ -35,9 +35,10 @@ std::string scratch(const std::string& name) {
 }
 
 // Runs the recorder from the repository root; returns its exit code, stderr into err.
-int record(const std::string& args, std::string* err = nullptr, const std::string& dir = "/tmp") {
+int record(const std::string& args, std::string* err = nullptr, const std::string& dir = "/tmp",
+           const std::string& env = "") {
     std::string err_file = dir + "/stderr.txt";
-    int status = std::system((RECORDER + " " + args + " 2>'" + err_file + "'").c_str());
+    int status = std::system((env + RECORDER + " " + args + " 2>'" + err_file + "'").c_str());
     if (err) {
         std::ifstream in(err_file);
         std::stringstream s;
@@ -92,6 +93,69 @@ TEST(Recorder, SameOptionsGiveIdenticalFiles) {
               std::string::npos);
     EXPECT_EQ(calls(trace, "present_frame").size(), 90u);
     EXPECT_EQ(trace.back().rfind("{\"phase\":\"end\",\"turn\":90,", 0), 0u) << trace.back();
+}
+
+TEST(Recorder, KeptFramesAreTheFramesShown) {
+    // The frames are read back while the next ones are drawn: each file must still hold the frame
+    // shown at its turn, the last one included, whatever the interval between kept frames.
+    std::string all = scratch("all"), shorter = scratch("shorter"), sparse = scratch("sparse");
+    ASSERT_EQ(record("--frames 13 --png " + all, nullptr, all), 0);
+    ASSERT_EQ(record("--frames 12 --png " + shorter, nullptr, shorter), 0);
+    ASSERT_EQ(record("--frames 13 --png-every 4 --png " + sparse, nullptr, sparse), 0);
+    auto frame = [](const std::string& dir, int n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/frame-%05d.png", n);
+        return slurp(dir + name);
+    };
+    ASSERT_FALSE(frame(all, 13).empty());
+    EXPECT_NE(frame(all, 12), frame(all, 13));  // the scene moves every frame
+    EXPECT_EQ(frame(shorter, 12), frame(all, 12));
+    EXPECT_TRUE(frame(shorter, 13).empty());
+    for (int k = 1; k <= 4; ++k)
+        EXPECT_EQ(frame(sparse, k), frame(all, 1 + 4 * (k - 1))) << "kept frame " << k;
+    EXPECT_TRUE(frame(sparse, 5).empty());
+}
+
+// What ffprobe says of a video's streams: "codec frames rate" a line.
+std::string video_streams(const std::string& video, const std::string& dir) {
+    std::string out = dir + "/streams.txt";
+    std::system(("ffprobe -v error -count_frames -show_entries stream=codec_name,nb_read_frames,r_frame_rate "
+                 "-of compact=p=0:nk=1 '" +
+                 video + "' >'" + out + "' 2>&1")
+                    .c_str());
+    return slurp(out);
+}
+
+TEST(Recorder, VideoIsStreamedToTheEncoder) {
+    // The frames and the sound reach ffmpeg through pipes: nothing is left in the temporary
+    // folder, the kept frames make the video at their rate, and the same options give the same
+    // bytes.
+    std::string a = scratch("video-a"), b = scratch("video-b"), tmp = scratch("video-tmp");
+    for (const std::string& dir : {a, b})
+        ASSERT_EQ(record("--frames 60 --png-every 3 --video " + dir + "/v.mp4", nullptr, dir,
+                         "TMPDIR=" + tmp + " "),
+                  0);
+    EXPECT_TRUE(std::filesystem::is_empty(tmp));
+    EXPECT_EQ(video_streams(a + "/v.mp4", a), "h264|20/1|20\naac|0/0|44\n");
+    EXPECT_EQ(slurp(a + "/v.mp4"), slurp(b + "/v.mp4"));
+    // With the frames as files too, and another quality.
+    ASSERT_EQ(record("--frames 4 --crf 30 --video " + b + "/w.mp4 --png " + b + "/png", nullptr, b), 0);
+    EXPECT_EQ(video_streams(b + "/w.mp4", b), "h264|60/1|4\naac|0/0|3\n");
+    EXPECT_TRUE(std::filesystem::exists(b + "/png/frame-00004.png"));
+}
+
+TEST(Recorder, VideoTheEncoderCannotMakeFailsTheRun) {
+    // An encoder that goes at once, or part way: the run stops with an error, no video is left.
+    std::string dir = scratch("video-fails");
+    for (const char* body : {"exit 1", "head -c 5000000 >/dev/null; exit 1"}) {
+        std::ofstream(dir + "/ffmpeg") << "#!/bin/sh\n" << body << "\n";
+        std::filesystem::permissions(dir + "/ffmpeg", std::filesystem::perms::owner_all);
+        std::string err;
+        EXPECT_EQ(record("--frames 60 --video " + dir + "/v.mp4", &err, dir, "PATH=" + dir + ":$PATH "), 2)
+            << body;
+        EXPECT_NE(err.find("could not make the video"), std::string::npos) << body << ": " << err;
+        EXPECT_FALSE(std::filesystem::exists(dir + "/v.mp4")) << body;
+    }
 }
 
 TEST(Recorder, InputScriptReachesThePointer) {
