@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and runs every test headless: a plain build, an
-# AddressSanitizer + UndefinedBehaviorSanitizer build, and a ThreadSanitizer build of the tests
-# that touch the sound thread.
+# Installs what is missing, builds and runs every test headless: the browser build, a plain build
+# (with the browser tests in headless Chromium), an AddressSanitizer + UndefinedBehaviorSanitizer
+# build, and a ThreadSanitizer build of the tests that touch the sound thread.
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/deps.sh test
@@ -24,8 +24,11 @@ if git rev-parse --git-dir >/dev/null 2>&1; then
   git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 fi
 
+echo "== browser build (emscripten; its first run builds the toolchain's libraries)"
+tools/web/build.sh
+
 echo "== plain build"
-build build-test
+build build-test -DZT_WEB_SITE="$PWD/build-web/site"
 ctest --test-dir build-test --output-on-failure -j"$jobs" | tee "$summary"
 
 echo "== address and undefined-behaviour sanitizers"

@@ -14,7 +14,7 @@ seconds() {
   local TIMEFORMAT=%R
   { time taskset -c "$cores" "$@" >/dev/null 2>&1; } 2>&1
 }
-full=$(seconds "$build/src/recorder/zorva-telik-record" --frames 3600 --png "$out/png" --wav "$out/s.wav")
-trace=$(seconds "$build/src/recorder/zorva-telik-record" --frames 3600 --trace "$out/t.jsonl")
+full=$(seconds "$build/zorva-telik-record" --frames 3600 --png "$out/png" --wav "$out/s.wav")
+trace=$(seconds "$build/zorva-telik-record" --frames 3600 --trace "$out/t.jsonl")
 echo "60 s with PNG every frame and WAV: ${full} s wall (target < 60, aim 20)"
 echo "60 s trace alone: ${trace} s wall, $(awk "BEGIN { printf \"%.1f\", 60 / $trace }")x real time (target >= 20x)"

@@ -12,8 +12,12 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
 
+# libtiff and the module mixer instrumented like the targets, from Debian's source packages
+# (fuzz/libraries.sh), then the targets themselves.
 configure_and_build() {
-  CC=clang CXX=clang++ cmake -S "$root/fuzz" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  "$root/fuzz/libraries.sh" "$build/libraries"
+  CC=clang CXX=clang++ cmake -S "$root/fuzz" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DZT_FUZZ_LIBRARIES="$build/libraries/prefix" >/dev/null
   cmake --build "$build" -j"$(nproc)" >/dev/null
   targets=()
   for t in picture module; do
@@ -79,6 +83,8 @@ fuzz() {  # fuzz TARGET SECONDS WORKERS [OPTIONS...]
 
 # Leak suppressions for faults inside the libraries (see the file).
 export LSAN_OPTIONS="suppressions=$root/fuzz/module.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+# Undefined-behaviour reports: each one stops the run, but for the mixer's known ones (see the file).
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$root/fuzz/mixer.supp${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 # A smaller quarantine for freed memory: the module target frees a 200 KiB stream every run, and
 # the default 256 MiB quarantine alone would take half of the 512 MiB limit.
 export ASAN_OPTIONS="quarantine_size_mb=64${ASAN_OPTIONS:+:$ASAN_OPTIONS}"

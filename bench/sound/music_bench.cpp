@@ -14,9 +14,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/music_feeder.h"
+#include "platform/music_service.h"
 #include "platform/platform.h"
-#include "soundtrack/music_feeder.h"
-#include "soundtrack/music_service.h"
 #include "xm_writer.h"
 
 namespace {

@@ -1,15 +1,15 @@
 // The picture files: every sprite with its quad, and the backdrop copied under each frame.
 #include "driver/intro.h"
-#include "driver/intro_types.h"
 #include "platform/platform.h"
+#include "scene.h"
 
 void load_assets() {
-    // Letter paths are built character by character: "a" to "z", then "{" for the blank letter.
+    // Letter n is file "a" + n: "a" to "z", then "{" for the blank letter.
     char path[] = "fonts\\?.tif";
-    for (int c = 97; c <= 123; ++c) {
-        path[6] = static_cast<char>(c);
-        load_sprite(c - 97, path, SPRITE_TEXTURE_MODE);
-        create_quad(c - 97, c - 97);
+    for (int n = 0; n <= SPRITE_SPACE; ++n) {
+        path[6] = static_cast<char>('a' + n);
+        load_sprite(n, path, SPRITE_TEXTURE_MODE);
+        create_quad(n, n);
     }
     load_sprite(SPRITE_GLOW, "fonts\\bib5.tif", SPRITE_TEXTURE_MODE);
     load_sprite(SPRITE_POINTER, "fonts\\sup4.tif", SPRITE_TEXTURE_MODE);
@@ -25,6 +25,6 @@ void load_assets() {
 
 void draw_backdrop() {
     begin_drawing(BACK_BUFFER);
-    draw_image_scaled(BACKDROP_IMAGE, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
+    draw_image_scaled(BACKDROP_IMAGE, 0, 0, DISPLAY_WIDTH, DISPLAY_HEIGHT);
     end_drawing();
 }

@@ -1,14 +1,21 @@
 // The frame loop: one turn shows the previous frame and draws the next, layer by layer.
 #include "driver/intro.h"
-#include "driver/intro_types.h"
 #include "effects/clouds.h"
 #include "effects/pointer.h"
 #include "effects/scroller.h"
 #include "platform/platform.h"
+#include "scene.h"
 #include "soundtrack/soundtrack.h"
 
+Intro intro;
+
 bool frame_turn() {
-    present_frame();
+    if (!present_frame()) {
+        // The display could not be restored: it would stay dark and deaf to Escape for good.
+        intro.display_lost = true;
+        show_message("Zorva Telik", "the display was lost and could not be restored");
+        return true;
+    }
     soundtrack_watch();  // clears the back buffer
     draw_backdrop();
     scene_clock_check();
@@ -27,7 +34,7 @@ bool frame_turn() {
         glow_draw();
         end_quads();
     }
-    return key_pressed(KEY_ESCAPE) != 0;
+    return key_pressed(KEY_ESCAPE) != 0 || ending_signal() != 0;  // a signal ends it as Escape does
 }
 
 void frame_loop() {

@@ -2,12 +2,11 @@
 #include <cstdlib>
 
 #include "driver/intro.h"
-#include "driver/intro_types.h"
 #include "effects/clouds.h"
 #include "effects/pointer.h"
 #include "effects/scroller.h"
 #include "platform/platform.h"
-#include "soundtrack/music_service.h"
+#include "scene.h"
 #include "soundtrack/soundtrack.h"
 
 bool start_intro() {
@@ -24,7 +23,7 @@ bool start_intro() {
     cloud_start();  // the run's first random draws
     scroller_build_text();
     soundtrack_load();
-    if (!open_display(SCREEN_WIDTH, SCREEN_HEIGHT, 32, "Zorva Telik")) {
+    if (!open_display(DISPLAY_WIDTH, DISPLAY_HEIGHT, 32, "Zorva Telik")) {
         show_message("Yoh", "açamadık o ekranı vah vah");
         return false;
     }
@@ -49,7 +48,11 @@ void end_intro() {
 
 void run_intro() {
     setup_platform();
-    if (start_intro()) frame_loop();
+    const bool started = start_intro();
+    if (started) frame_loop();
     end_intro();
-    std::exit(0);
+    // 0 after Escape, 1 after a start-up that failed or a lost display, 128 + n after signal n,
+    // as shells expect.
+    const int signal = ending_signal();
+    std::exit(signal != 0 ? 128 + signal : started && !intro.display_lost ? 0 : 1);
 }

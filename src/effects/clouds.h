@@ -1,7 +1,7 @@
 // The cloud field: 31 clouds drifting left between the letters.
 #pragma once
 
-#include "driver/intro_types.h"
+#include "scene.h"
 
 // The cloud field's whole state; touched only by its steps, on the main thread.
 struct CloudField {

@@ -31,8 +31,8 @@ constexpr int LETTER_COLUMN_WIDTH = 3;         // the sprite's width when emitte
 constexpr int LETTER_COLUMN_HEIGHT = 4;        // the sprite's height when emitted
 constexpr int LETTER_COLUMN_TRANSPARENCY = 6;  // always opaque
 
-constexpr float LETTER_START_X = 800.0f;  // letters enter at the right edge
-constexpr float LETTER_START_Y = 300.0f;  // and start on the screen's middle line
+constexpr float LETTER_START_X = DISPLAY_WIDTH;       // letters enter at the right edge
+constexpr float LETTER_START_Y = DISPLAY_HEIGHT / 2;  // and start on the screen's middle line
 constexpr float LETTER_OPAQUE = 255.0f;
 
 }  // namespace
@@ -72,9 +72,7 @@ void scroller_emit() {
 
     // The new letter overwrites its row, even if the letter there is still on the screen.
     float* row = scroller.letter_slots.rows[scroller.next_letter_slot];
-    float sprite = static_cast<float>(c);
-    if (sprite == 32.0f) sprite = 123.0f;  // the space shows the blank letter
-    sprite -= 97.0f;
+    const float sprite = static_cast<float>(c == ' ' ? SPRITE_SPACE : c - 'a');  // letters a to z
     row[LETTER_COLUMN_SPRITE] = sprite;
     row[LETTER_COLUMN_X] = LETTER_START_X;
     row[LETTER_COLUMN_Y] = LETTER_START_Y;

@@ -1,7 +1,7 @@
 // The scroller: the scroll text run right to left, one waving letter image per character.
 #pragma once
 
-#include "driver/intro_types.h"
+#include "scene.h"
 
 constexpr int SCROLL_TEXT_LENGTH = 884;  // characters in the scroll text
 

@@ -2,6 +2,7 @@
 #include <climits>
 #include <vector>
 
+#include "platform/file_read.h"
 #include "platform/picture_decode.h"
 #include "platform/platform.h"
 #include "platform/platform_internal.h"
@@ -48,7 +49,10 @@ bool prepare(Image& image, int w, int h) {
     image.texture =
         SDL_CreateTexture(display.renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
     if (!image.texture) return false;
-    SDL_UpdateTexture(image.texture, nullptr, source.rgba.data(), w * 4);
+    if (SDL_UpdateTexture(image.texture, nullptr, source.rgba.data(), w * 4) != 0) {
+        drop_texture(image);  // its content is undefined: better no backdrop than that
+        return false;
+    }
     SDL_SetTextureBlendMode(image.texture, SDL_BLENDMODE_NONE);  // opaque: alpha is ignored
     SDL_SetTextureScaleMode(image.texture, SDL_ScaleModeNearest);
     image.scaled_w = w;
@@ -57,6 +61,12 @@ bool prepare(Image& image, int w, int h) {
 }
 
 }  // namespace
+
+int64_t images_held_bytes() {
+    int64_t bytes = 0;
+    for (const Image& image : image_store.images) bytes += static_cast<int64_t>(image.picture.rgba.size());
+    return bytes;
+}
 
 void drawing_close() { image_store.drawing = false; }
 
@@ -79,8 +89,9 @@ int load_image(int n, const char* path) {
     image = Image();
     std::vector<uint8_t> data;
     const int max_side = display.renderer ? display.max_texture_side : IMAGE_MAX_SIDE_NO_DISPLAY;
-    if (!path || !read_picture_file(path, data) ||
-        !decode_picture(data.data(), data.size(), tiff_decoding_enabled(), max_side, image.picture) ||
+    if (read_whole_file(path, PICTURE_FILE_LIMIT, 0, data) != FILE_READ_OK ||
+        !decode_picture(data.data(), data.size(), tiff_decoding_enabled(), max_side, image.picture,
+                        pictures_budget_left()) ||
         image.picture.width < 1 || image.picture.height < 1) {
         image = Image();
         return 0;

@@ -5,12 +5,14 @@
 
 #include <chrono>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
+#include "platform/music_service.h"
 #include "platform/platform.h"
 #include "platform/platform_internal.h"
-#include "soundtrack/music_service.h"
 
 PlatformDisplay display;
 
@@ -36,7 +38,6 @@ void default_pace_wait(int64_t until_ns) {
     std::this_thread::sleep_until(std::chrono::steady_clock::time_point(std::chrono::nanoseconds(until_ns)));
 }
 
-constexpr int64_t DEFAULT_REFRESH_NS = 1000000000 / 60;  // when the mode states no rate
 constexpr int FAST_PRESENTS_TO_PACE = 8;  // presents in a row at under half a refresh: no vsync
 
 bool make_back_buffer() {
@@ -50,8 +51,6 @@ bool make_back_buffer() {
     return true;
 }
 
-// Picks the 800 x 600 mode where the display lists one; otherwise the desktop is kept and the back
-// buffer is scaled onto it. False when the window cannot go full screen.
 // False only on an X display with no window manager that would grant a full-screen request
 // (none has announced itself on the root window).
 bool window_manager_present() {
@@ -74,23 +73,10 @@ bool window_manager_present() {
     return found;
 }
 
+// Covers the whole screen at the mode it already has: the screen's mode is never changed, so other
+// windows keep their places and nothing is left to restore. False when that cannot be done.
 bool enter_full_screen() {
     const int index = SDL_GetWindowDisplayIndex(display.window);
-    SDL_DisplayMode mode{};
-    bool listed = false;
-    const int modes = SDL_GetNumDisplayModes(index < 0 ? 0 : index);
-    for (int i = 0; i < modes && !listed; ++i) {
-        if (SDL_GetDisplayMode(index < 0 ? 0 : index, i, &mode) == 0 && mode.w == DISPLAY_WIDTH &&
-            mode.h == DISPLAY_HEIGHT && SDL_BITSPERPIXEL(mode.format) >= 24)
-            listed = true;
-    }
-    if (listed) {
-        // Zero asks for the system's default rate of this mode.
-        SDL_DisplayMode wanted{mode.format, DISPLAY_WIDTH, DISPLAY_HEIGHT, 0, nullptr};
-        if (SDL_SetWindowDisplayMode(display.window, &wanted) == 0 &&
-            SDL_SetWindowFullscreen(display.window, SDL_WINDOW_FULLSCREEN) == 0)
-            return true;
-    }
     if (!window_manager_present()) {
         // Nobody would grant the request and the window would keep its 800 x 600 in a corner:
         // the borderless window covers the screen itself, and the frame is scaled to fill it.
@@ -103,17 +89,27 @@ bool enter_full_screen() {
     return SDL_SetWindowFullscreen(display.window, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
 }
 
-int64_t mode_refresh_ns() {
+// The refresh rate of the screen the window is on, whole hertz; 0 when the mode states none.
+int mode_refresh_hz() {
+    const int index = SDL_GetWindowDisplayIndex(display.window);
     SDL_DisplayMode mode{};
-    int hz = 0;
-    if (SDL_GetWindowDisplayMode(display.window, &mode) == 0) hz = mode.refresh_rate;
-    if (hz <= 0 && SDL_GetCurrentDisplayMode(0, &mode) == 0) hz = mode.refresh_rate;
-    return hz > 0 ? 1000000000 / hz : DEFAULT_REFRESH_NS;
+    if (SDL_GetDesktopDisplayMode(index < 0 ? 0 : index, &mode) == 0 && mode.refresh_rate > 0)
+        return mode.refresh_rate;
+    if (SDL_GetWindowDisplayMode(display.window, &mode) == 0) return mode.refresh_rate;
+    return 0;
+}
+
+// Drops the intermediate picture of the sharp scaling; it is made again when next needed.
+void drop_sharp_stage() {
+    if (display.sharp_stage) SDL_DestroyTexture(display.sharp_stage);
+    display.sharp_stage = nullptr;
+    display.sharp_factor = 0;
 }
 
 // Remakes what the renderer lost: the back buffer (cleared to black) and, after a device reset,
 // every texture from the pixels kept in system memory.
 bool recover_display() {
+    drop_sharp_stage();
     if (display.device_reset) {
         sprites_drop_textures();
         images_drop_textures();
@@ -130,47 +126,73 @@ bool recover_display() {
     return ok;
 }
 
-// Copies the back buffer to the screen: pixel for pixel at 800 x 600, otherwise scaled to fill the
-// renderer's output with the 4:3 aspect kept and black bars, then shows it.
+// The back buffer enlarged by the whole factor, pixel for pixel, as a render target; null when it
+// cannot be made (the copy is then filtered in one step).
+SDL_Texture* sharp_stage(int factor) {
+    if (display.sharp_factor == factor && display.sharp_stage) return display.sharp_stage;
+    drop_sharp_stage();
+    display.sharp_stage =
+        SDL_CreateTexture(display.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET,
+                          DISPLAY_WIDTH * factor, DISPLAY_HEIGHT * factor);
+    if (!display.sharp_stage) return nullptr;
+    SDL_SetTextureBlendMode(display.sharp_stage, SDL_BLENDMODE_NONE);
+    SDL_SetTextureScaleMode(display.sharp_stage, SDL_ScaleModeLinear);
+    display.sharp_factor = factor;
+    return display.sharp_stage;
+}
+
+// Copies the back buffer to the screen, then shows it. Pixel for pixel at 800 x 600; otherwise
+// into the largest centred 4:3 rectangle with black bars around it, enlarged by the largest whole
+// factor without filtering and only the rest of the way with bilinear filtering, so that a large
+// screen shows sharp pixels rather than a soft picture.
 void show_back_buffer() {
     if (!display.draw_pixels || !display.to_screen) return;
     SDL_Renderer* r = display.renderer;
     int out_w = 0, out_h = 0;
     SDL_SetRenderTarget(r, nullptr);  // first: with the back buffer as target, its size is the output
     SDL_GetRendererOutputSize(r, &out_w, &out_h);
-    SDL_Rect dst{0, 0, DISPLAY_WIDTH, DISPLAY_HEIGHT};
-    if (out_w != DISPLAY_WIDTH || out_h != DISPLAY_HEIGHT) {
+    const OutputFit fit = fit_output(out_w, out_h, display.max_texture_side);
+    SDL_Texture* source = display.back_buffer;
+    int enlarged = 1;  // the source's size in frames
+    if (fit.factor >= 2) {
+        if (SDL_Texture* stage = sharp_stage(fit.factor)) {
+            SDL_SetTextureScaleMode(display.back_buffer, SDL_ScaleModeNearest);
+            SDL_SetRenderTarget(r, stage);
+            SDL_RenderCopy(r, display.back_buffer, nullptr, nullptr);
+            SDL_SetRenderTarget(r, nullptr);
+            source = stage;
+            enlarged = fit.factor;
+        }
+    }
+    const bool exact = fit.frame.w == DISPLAY_WIDTH * enlarged && fit.frame.h == DISPLAY_HEIGHT * enlarged;
+    SDL_SetTextureScaleMode(source, exact ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    if (fit.frame.w != out_w || fit.frame.h != out_h) {
         SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
         SDL_RenderClear(r);
-        // The larger scale at which 800 x 600 still fits: compare 800 * out_h with 600 * out_w.
-        if (static_cast<int64_t>(out_w) * DISPLAY_HEIGHT <= static_cast<int64_t>(out_h) * DISPLAY_WIDTH) {
-            dst.w = out_w;
-            dst.h = static_cast<int>(static_cast<int64_t>(out_w) * DISPLAY_HEIGHT / DISPLAY_WIDTH);
-        } else {
-            dst.h = out_h;
-            dst.w = static_cast<int>(static_cast<int64_t>(out_h) * DISPLAY_WIDTH / DISPLAY_HEIGHT);
-        }
-        dst.x = (out_w - dst.w) / 2;
-        dst.y = (out_h - dst.h) / 2;
-        SDL_SetTextureScaleMode(display.back_buffer, SDL_ScaleModeLinear);
-    } else {
-        SDL_SetTextureScaleMode(display.back_buffer, SDL_ScaleModeNearest);
     }
-    SDL_RenderCopy(r, display.back_buffer, nullptr, &dst);
+    SDL_RenderCopy(r, source, nullptr, &fit.frame);
     SDL_RenderPresent(r);
     SDL_SetRenderTarget(r, display.back_buffer);
 }
 
-// Waits before a present where the renderer does not wait for the retrace, so that at most one
-// frame is shown per refresh.
-void pace_before_present() {
-    if (!display.self_paced || display.last_present_ns == 0) return;
+// Waits until one turn interval after the last paced turn. A turn that came far too late (a slow
+// turn, a stall) starts the count afresh instead of being caught up.
+void pace_turn() {
     const int64_t now = platform_sources.now_ns();
-    int64_t due = display.next_due_ns + display.refresh_ns;
-    if (due < now - display.refresh_ns) due = now;  // far behind (a slow turn): start afresh
+    if (display.last_turn_ns == 0) {
+        display.last_turn_ns = now;
+        return;
+    }
+    int64_t due = display.last_turn_ns + display.turn_ns;
+    if (due < now - display.turn_ns) due = now;
     if (due > now) platform_sources.pace_wait(due);
-    display.next_due_ns = due;
+    display.last_turn_ns = due;
 }
+
+// Presentation waits for the retrace by itself unless it was found not to, or unless a turn spans
+// more than one refresh (a display faster than 60 Hz): then the turn is paced here first, and the
+// present still lands on a retrace.
+bool present_needs_pacing() { return display.self_paced || display.turn_ns > display.refresh_ns; }
 
 // Detects presentation that returns much faster than the refresh interval.
 void measure_after_present() {
@@ -179,7 +201,7 @@ void measure_after_present() {
         if (now - display.last_present_ns < display.refresh_ns / 2) {
             if (++display.fast_presents >= FAST_PRESENTS_TO_PACE) {
                 display.self_paced = true;
-                display.next_due_ns = now;
+                display.last_turn_ns = now;
             }
         } else {
             display.fast_presents = 0;
@@ -195,6 +217,7 @@ void display_window_handler(const SDL_WindowEvent& w) {
             break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
         case SDL_WINDOWEVENT_MINIMIZED:
+            if (display.active) display.last_turn_ns = 0;  // inactive turns are paced from now on
             display.active = false;
             display.last_present_ns = 0;  // the pause is not a present interval
             input_release_capture();
@@ -226,10 +249,45 @@ void handle_pending_events() {
     }
 }
 
+// Xlib calls this when the connection to the X server breaks (the server ended, or the desktop
+// killed the window's client), and ends the process itself should it return: static records
+// would then be destroyed under running threads. Nothing can be drawn on or released from the
+// display any more. The sound ends here instead, every feeder stopped and joined, the reason is
+// told, and the process ends at once with status 1: the exit handlers would only reach for the
+// dead connection again.
+int display_connection_lost(Display*) {
+    free_all_music();
+    release_sound();
+    std::fputs("Zorva Telik: the connection to the display was lost\n", stderr);
+    std::_Exit(1);
+}
+
 }  // namespace
 
 PlatformSources platform_sources = {default_ticks,     default_random_seed, default_next_event,
                                     default_pace_wait, default_now_ns,      nullptr};
+
+void display_set_refresh(int hz) {
+    display.refresh_ns = 1000000000 / (hz > 0 ? hz : SCENE_TURN_RATE);
+    display.turn_ns = 1000000000 / turns_per_second(hz);
+    display.last_turn_ns = 0;
+}
+
+OutputFit fit_output(int out_w, int out_h, int max_texture_side) {
+    OutputFit fit{{0, 0, out_w, out_h}, 1};
+    // The larger scale at which 800 x 600 still fits: compare 800 * out_h with 600 * out_w.
+    if (static_cast<int64_t>(out_w) * DISPLAY_HEIGHT <= static_cast<int64_t>(out_h) * DISPLAY_WIDTH)
+        fit.frame.h = static_cast<int>(static_cast<int64_t>(out_w) * DISPLAY_HEIGHT / DISPLAY_WIDTH);
+    else
+        fit.frame.w = static_cast<int>(static_cast<int64_t>(out_h) * DISPLAY_WIDTH / DISPLAY_HEIGHT);
+    fit.frame.x = (out_w - fit.frame.w) / 2;
+    fit.frame.y = (out_h - fit.frame.h) / 2;
+    fit.factor = fit.frame.w / DISPLAY_WIDTH < fit.frame.h / DISPLAY_HEIGHT ? fit.frame.w / DISPLAY_WIDTH
+                                                                            : fit.frame.h / DISPLAY_HEIGHT;
+    while (fit.factor > 1 && DISPLAY_WIDTH * fit.factor > max_texture_side) --fit.factor;
+    if (fit.factor < 1) fit.factor = 1;
+    return fit;
+}
 
 bool platform_video_init() {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
@@ -242,6 +300,7 @@ bool platform_video_init() {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
+    if (driver && SDL_strcasecmp(driver, "x11") == 0) XSetIOErrorHandler(display_connection_lost);
     return true;
 }
 
@@ -268,9 +327,10 @@ int read_back_buffer(uint32_t* xrgb) {
 void setup_platform() {
     // Quads are sent one by one; SDL batches them into few draw calls.
     SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
-    // SDL would turn an interrupt signal into a quit event, which the intro ignores: let the
-    // signal end the process as usual instead.
+    // SDL would turn an interrupt signal into a quit event, which the intro ignores: ours end the
+    // intro as Escape does. A headless run keeps the usual meaning of the signals.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (display.to_screen) signals_install();
     setup_music();
 }
 
@@ -320,10 +380,11 @@ int open_display(int width, int height, int /*depth*/, const char* title) {
     SDL_ShowCursor(SDL_DISABLE);
     SDL_ShowWindow(display.window);
     SDL_RaiseWindow(display.window);
-    display.refresh_ns = mode_refresh_ns();
+    display_set_refresh(mode_refresh_hz());
     display.self_paced = false;
     display.fast_presents = 0;
     display.last_present_ns = 0;
+    display.last_turn_ns = 0;
     display.open = true;
     display.active = true;
     return 1;
@@ -333,7 +394,10 @@ int present_frame() {
     handle_pending_events();
     if (!display.open) return 1;
     if (!display.active) {
+        // Nothing to show, and nothing to wait for either: the turn is paced here, so that the
+        // scene moves on at its usual speed without taking a whole core.
         display.drawn_unseen = true;  // the coming turn draws nothing (display_rasterising)
+        pace_turn();
         return 1;
     }
     if (display.targets_reset || display.device_reset || !display.back_buffer) {
@@ -349,7 +413,7 @@ int present_frame() {
         display.drawn_unseen = false;
         return 1;
     }
-    pace_before_present();
+    if (present_needs_pacing()) pace_turn();
     show_back_buffer();
     measure_after_present();
     if (platform_sources.frame_shown) platform_sources.frame_shown();
@@ -369,6 +433,7 @@ void close_display() {
     drawing_close();
     sprites_free_all();
     images_drop_textures();
+    drop_sharp_stage();
     if (display.back_buffer) SDL_DestroyTexture(display.back_buffer);
     display.back_buffer = nullptr;
     if (display.renderer) SDL_DestroyRenderer(display.renderer);

@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/music_feeder.h"
 #include "platform/platform_internal.h"
 #include "platform/sound_output.h"
-#include "soundtrack/music_feeder.h"
 
 namespace {
 
 struct Headless {
-    HeadlessConfig config;               // seed and refresh rate
+    HeadlessConfig config;               // the seed
     uint32_t clock = 0;                  // what the clock reads now, milliseconds
     HeadlessFrameSink sink = nullptr;    // receives each shown frame
     void* sink_user = nullptr;           // handed back to the sink
@@ -31,7 +31,7 @@ struct Headless {
     uint64_t next_pass_frames = 0;       // output time of the music feeders' next pass, frames
 };
 
-constexpr int PASS_FRAMES = 44100 * MUSIC_PASS_MS / 1000;  // output frames between feeder passes
+constexpr int PASS_FRAMES = SOUND_RATE * MUSIC_PASS_MS / 1000;  // output frames between feeder passes
 
 Headless headless;
 
@@ -280,6 +280,8 @@ void headless_enable(const HeadlessConfig& config) {
     sound_output_set_manual(true);
     music_set_manual(true);
 }
+
+int headless_turns_per_second(int refresh_hz) { return turns_per_second(refresh_hz); }
 
 void headless_set_clock(uint32_t ms) { headless.clock = ms; }
 

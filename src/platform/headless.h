@@ -8,8 +8,7 @@
 #include <cstdint>
 
 struct HeadlessConfig {
-    uint32_t seed = 1;    // seed of the random source
-    int refresh_hz = 60;  // simulated refresh rate, frames per second
+    uint32_t seed = 1;  // seed of the random source
 };
 
 // Receives a kept frame as present_frame showed it: 800 x 600 XRGB pixels, row by row (the top
@@ -19,6 +18,9 @@ struct HeadlessConfig {
 using HeadlessFrameSink = void (*)(const uint32_t* xrgb, long number, void* user);
 
 void headless_enable(const HeadlessConfig& config);
+// Turns a second on a display refreshing refresh_hz times a second, as the live intro paces them:
+// one a refresh up to 60, 60 above.
+int headless_turns_per_second(int refresh_hz);
 void headless_set_clock(uint32_t ms);
 // Keeps shown frames 1, 1 + every, 1 + 2 * every, ...: only those are read back and handed over.
 void headless_set_frame_sink(HeadlessFrameSink sink, void* user, long every);

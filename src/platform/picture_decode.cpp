@@ -1,4 +1,4 @@
-// Picture decoding: whole-file reads, TIFF through libtiff and BMP through SDL, colour key, resample.
+// Picture decoding: TIFF through libtiff and BMP through SDL, colour key, resample.
 #include "platform/picture_decode.h"
 
 #include <SDL.h>
@@ -9,44 +9,16 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <string>
-
-// ---------------------------------------------------------------------------------------------
-// Files
-// ---------------------------------------------------------------------------------------------
-
-bool read_picture_file(const char* path, std::vector<uint8_t>& out) {
-    out.clear();
-    if (path == nullptr) return false;
-    std::string host_path(path);
-    std::replace(host_path.begin(), host_path.end(), '\\', '/');
-    std::FILE* file = std::fopen(host_path.c_str(), "rb");
-    if (file == nullptr) return false;
-    // Read in chunks until the end: works for any file, and a directory fails at its first read.
-    uint8_t chunk[65536];
-    bool ok = true;
-    for (;;) {
-        size_t got = std::fread(chunk, 1, sizeof chunk, file);
-        out.insert(out.end(), chunk, chunk + got);
-        if (got < sizeof chunk) {
-            ok = std::ferror(file) == 0;
-            break;
-        }
-    }
-    std::fclose(file);
-    if (!ok) out.clear();
-    return ok;
-}
 
 // ---------------------------------------------------------------------------------------------
 // Size limits shared by both formats
 // ---------------------------------------------------------------------------------------------
 
 // True when a width x height picture may be allocated: both sides in 1..max_side and the decoded
-// RGBA size, computed in 64 bits, within PICTURE_MAX_BYTES.
-static bool picture_size_allowed(int64_t width, int64_t height, int max_side) {
+// RGBA size, computed in 64 bits, within max_bytes (never above PICTURE_MAX_BYTES).
+static bool picture_size_allowed(int64_t width, int64_t height, int max_side, int64_t max_bytes) {
     if (width <= 0 || height <= 0 || width > max_side || height > max_side) return false;
-    return width * height * 4 <= PICTURE_MAX_BYTES;
+    return width * height * 4 <= std::min(max_bytes, PICTURE_MAX_BYTES);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -106,7 +78,7 @@ static int tiff_report(TIFF*, void*, const char* module, const char* format, va_
     return 1;
 }
 
-static bool decode_tiff(const uint8_t* data, size_t size, int max_side, Picture& out) {
+static bool decode_tiff(const uint8_t* data, size_t size, int max_side, int64_t max_bytes, Picture& out) {
     TiffMemory memory{data, size, 0};
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     if (options == nullptr) return false;
@@ -132,7 +104,7 @@ static bool decode_tiff(const uint8_t* data, size_t size, int max_side, Picture&
         compression == COMPRESSION_JBIG)
         ok = false;
     // The size is checked before anything is allocated for the pixels.
-    if (ok) ok = picture_size_allowed(width, height, max_side);
+    if (ok) ok = picture_size_allowed(width, height, max_side, max_bytes);
     if (ok) {
         // The raster has exactly the file's size, and starts transparent black so that data
         // which cannot be decoded leaves a blank picture of the stated size.
@@ -187,11 +159,12 @@ static bool bmp_announced_size(const uint8_t* data, size_t size, int64_t& width,
     return true;
 }
 
-static bool decode_bmp(const uint8_t* data, size_t size, int max_side, Picture& out) {
+static bool decode_bmp(const uint8_t* data, size_t size, int max_side, int64_t max_bytes, Picture& out) {
     int64_t width = 0;
     int64_t height = 0;
     if (size > static_cast<size_t>(INT32_MAX)) return false;
-    if (!bmp_announced_size(data, size, width, height) || !picture_size_allowed(width, height, max_side)) {
+    if (!bmp_announced_size(data, size, width, height) ||
+        !picture_size_allowed(width, height, max_side, max_bytes)) {
         return false;
     }
     SDL_RWops* stream = SDL_RWFromConstMem(data, static_cast<int>(size));
@@ -201,7 +174,8 @@ static bool decode_bmp(const uint8_t* data, size_t size, int max_side, Picture& 
     SDL_Surface* converted = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
     SDL_FreeSurface(loaded);
     if (converted == nullptr) return false;
-    bool ok = picture_size_allowed(converted->w, converted->h, max_side) && SDL_LockSurface(converted) == 0;
+    bool ok = picture_size_allowed(converted->w, converted->h, max_side, max_bytes) &&
+              SDL_LockSurface(converted) == 0;
     if (ok) {
         out.width = converted->w;
         out.height = converted->h;
@@ -222,16 +196,17 @@ static bool decode_bmp(const uint8_t* data, size_t size, int max_side, Picture& 
 // Public operations
 // ---------------------------------------------------------------------------------------------
 
-bool decode_picture(const uint8_t* data, size_t size, bool tiff_enabled, int max_side, Picture& out) {
+bool decode_picture(const uint8_t* data, size_t size, bool tiff_enabled, int max_side, Picture& out,
+                    int64_t max_bytes) {
     out = Picture{};
     if (data == nullptr || size < 2) return false;
     bool little_tiff = size >= 4 && std::memcmp(data, "II*\0", 4) == 0;
     bool big_tiff = size >= 4 && std::memcmp(data, "MM\0*", 4) == 0;
     bool ok = false;
     if (little_tiff || big_tiff) {
-        ok = tiff_enabled && decode_tiff(data, size, max_side, out);
+        ok = tiff_enabled && decode_tiff(data, size, max_side, max_bytes, out);
     } else if (data[0] == 'B' && data[1] == 'M') {
-        ok = decode_bmp(data, size, max_side, out);
+        ok = decode_bmp(data, size, max_side, max_bytes, out);
     }
     if (!ok) out = Picture{};
     return ok;

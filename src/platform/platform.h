@@ -8,6 +8,10 @@
 
 #include <cstdint>
 
+constexpr int DISPLAY_WIDTH = 800;   // the display's back buffer, pixels: the only size open_display takes
+constexpr int DISPLAY_HEIGHT = 600;  // ... and its height
+constexpr int SOUND_RATE = 44100;    // the audio output's frames a second
+
 // C linkage: the recorder interposes its trace on these names at link time.
 extern "C" {
 
@@ -15,8 +19,10 @@ extern "C" {
 // Layer set-up and services
 // ---------------------------------------------------------------------------------------------
 
-// Sets the layer itself up: image decoding with BMP built in, 2D drawing, and the music
-// system's mixer settings. Called once, first thing in the process. Cannot fail, shows nothing.
+// Sets the layer's process-wide settings before any service starts: SDL's hints (batched quad
+// drawing, no signal handlers of SDL's own), the intro's handlers of the ending signals (not in
+// headless mode) and the music mixer's settings. Called once, first thing in the process.
+// Cannot fail, shows nothing.
 void setup_platform();
 
 // Opens the system mouse for relative motion, wheel and buttons. Non-zero on success.
@@ -26,13 +32,17 @@ int init_mouse();
 int init_sprites();
 // Opens the keyboard for reading all 256 scan codes. Non-zero on success.
 int init_keyboard();
-// Opens the default audio output (44,100 Hz, 16-bit, stereo) on which music streams play.
+// Opens the default audio output (SOUND_RATE, 16-bit, stereo) on which music streams play.
 // Needs no window. Non-zero on success.
 int init_sound();
 // Prepares an empty quad table and the default blending. Always succeeds.
 int init_quads();
 // Makes load_sprite and load_image accept TIFF files. A second call changes nothing.
 void enable_tiff_decoding();
+// The folders a relative file path (load_sprite, load_image, load_music) is looked up under, one
+// a line, in the order tried: the working directory, the executable's folder and its parent, the
+// installed data folder. Each file is read from the first that holds it.
+const char* data_folders();
 // Shows a modal box with one OK button and returns when the user has dismissed it. Where no
 // box can be shown at all (no display server), writes "title: text" to standard error.
 int show_message(const char* title, const char* text);
@@ -49,6 +59,10 @@ int open_display(int width, int height, int depth, const char* title);
 // closes any open drawing pass and shows the back buffer, at most once per refresh.
 // Returns 0 only when it had to give up on a lost display.
 int present_frame();
+// The number of the interrupt, termination or hang-up signal that asked the intro to end, 0 while
+// none has. The frame loop ends on it as on Escape; during a start-up box the process ends at
+// once with status 128 + the number, as it does on a second such signal.
+int ending_signal();
 // Non-zero while frames can be shown: the display is open, in the foreground and not lost.
 int display_active();
 // Fills the back buffer with colour (red in bits 0-7, green 8-15, blue 16-23). Does nothing
@@ -57,7 +71,8 @@ void clear_frame(uint32_t colour);
 // Samples the up/down state of all 256 keys. Fails (returns 0) while the display is not in the
 // foreground; the next call claims the keyboard again.
 int read_keyboard();
-// Non-zero if the key with that PC scan code was down at the last sample; 0 after a failed one.
+// Non-zero if the key with that PC scan code was down at the last sample or went down since the
+// sample before (so a tap between two samples is seen once); 0 after a failed one.
 int key_pressed(int code);
 
 // ---------------------------------------------------------------------------------------------
@@ -112,7 +127,8 @@ int mouse_x();
 int mouse_y();
 // This sample's wheel notches, positive away from the user.
 int mouse_wheel();
-// Non-zero while button n is held: 1 left, 2 right, 3 middle.
+// Non-zero while button n is held, or when it went down since the sample before: 1 left,
+// 2 right, 3 middle.
 int mouse_button(int n);
 // Sets the stored position without clamping.
 void place_mouse(int x, int y);
@@ -133,3 +149,6 @@ void free_quads();
 void free_images();
 
 }  // extern "C"
+
+// The music service's operations (load_music, play_music, ...) belong to the same contract.
+#include "platform/music_service.h"

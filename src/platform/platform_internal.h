@@ -3,11 +3,12 @@
 
 #include <SDL2/SDL.h>
 
+#include <csignal>
 #include <cstdint>
 
-constexpr int DISPLAY_WIDTH = 800;   // back buffer width in pixels
-constexpr int DISPLAY_HEIGHT = 600;  // back buffer height in pixels
-constexpr int SPRITE_SLOTS = 256;    // sprite, quad and image numbers 0 to 255
+#include "platform/platform.h"
+
+constexpr int SPRITE_SLOTS = 256;  // sprite, quad and image numbers 0 to 255
 
 // The machine-dependent sources the layer reads. Each is one function so that a deterministic
 // headless run can replace it before setup_platform.
@@ -27,21 +28,42 @@ struct PlatformDisplay {
     SDL_Window* window = nullptr;        // the one window; hidden until open_display
     SDL_Renderer* renderer = nullptr;    // accelerated, presentation synchronised to the retrace
     SDL_Texture* back_buffer = nullptr;  // 800 x 600 XRGB render target
+    SDL_Texture* sharp_stage = nullptr;  // the back buffer enlarged by sharp_factor, for big screens
+    int sharp_factor = 0;                // whole factor of sharp_stage, 0: none made
     int max_texture_side = 0;            // largest texture side the renderer takes, pixels
     bool open = false;                   // open_display succeeded and close_display has not run
     bool active = false;                 // frames can be shown (open, in the foreground, not lost)
     bool targets_reset = false;          // the renderer lost its render targets' content
     bool device_reset = false;           // the renderer lost every texture
     int64_t refresh_ns = 0;              // one refresh interval of the display mode, nanoseconds
+    int64_t turn_ns = 0;                 // one turn: the refresh interval, at most 60 turns a second
     bool self_paced = false;             // presentation does not wait for the retrace: we do
     int fast_presents = 0;               // consecutive presents much shorter than a refresh
     int64_t last_present_ns = 0;         // steady clock at the end of the last present, 0: none
-    int64_t next_due_ns = 0;             // when a self-paced present may happen next
+    int64_t last_turn_ns = 0;            // when the last paced turn was due, 0: none yet
     bool draw_pixels = true;             // false: every state moves on but nothing is rasterised
     bool drawn_unseen = false;           // the last turn ran inactive: the back buffer is stale
     bool to_screen = true;               // false: headless, frames only go to frame_shown
 };
 extern PlatformDisplay display;
+
+constexpr int SCENE_TURN_RATE = 60;  // turns a second the scene's per-turn motions were made for
+
+// Turns a second on a display that refreshes hz times a second: one a refresh up to 60, and 60
+// on faster displays (each turn then spans several refreshes). A rate of 0 is unknown: 60.
+inline int turns_per_second(int hz) { return hz > 0 && hz <= SCENE_TURN_RATE ? hz : SCENE_TURN_RATE; }
+
+// Where the 800 x 600 frame goes on an output of out_w x out_h pixels: the largest centred 4:3
+// rectangle, and the largest whole factor (at least 1) by which the frame can be enlarged without
+// filtering on its way there, within the renderer's largest texture side.
+struct OutputFit {
+    SDL_Rect frame;  // the frame's rectangle on the output; black bars around it
+    int factor;      // enlarged by this pixel for pixel first, the rest with bilinear filtering
+};
+OutputFit fit_output(int out_w, int out_h, int max_texture_side);
+
+// Sets the refresh interval and the turn interval for a display refreshing hz times a second.
+void display_set_refresh(int hz);
 
 // Whether drawing reaches the back buffer. Not while the display is inactive: nothing drawn then
 // is ever shown, and the driver would only pile up the unpaced turns' work.
@@ -63,11 +85,22 @@ void sprite_set_filter(int n, int mode);  // sampling of sprite n's texture, app
 void images_drop_textures();
 bool images_remake_textures();
 bool tiff_decoding_enabled();
+// Decoded picture bytes held by the sprites and by the images, and what PICTURES_TOTAL_BYTES
+// leaves for one more picture.
+int64_t sprites_held_bytes();
+int64_t images_held_bytes();
+int64_t pictures_budget_left();
 
 // Quads and 2D drawing: the pass state that present_frame and begin_drawing close.
 void quads_close_pass();
 void drawing_close();
 void quads_forget_sprite(int s);  // a sprite went: quads showing it hold nothing any more
+
+// The pointer under X11, without a grab: whether the display window is an X11 window, the
+// pointer's place in it (false when it cannot be read), and a move of the pointer to a place in it.
+bool x11_pointer_available();
+bool x11_pointer_place(int* x, int* y);
+void x11_pointer_move(int x, int y);
 
 // Input: events handed over by present_frame, and the capture that focus loss lifts.
 void input_handle_event(const SDL_Event& e);
@@ -75,3 +108,13 @@ void input_release_capture();
 // The PC scan code (set 1; keys sent with the E0 prefix as 0x80 + code) of an SDL scancode,
 // 0 for keys without one.
 int pc_scan_code(SDL_Scancode scancode);
+
+// Signals that end the intro: set by the handler, read by the main thread.
+struct PlatformSignals {
+    volatile sig_atomic_t ending = 0;      // the signal that asked the intro to end, 0: none yet
+    volatile sig_atomic_t message_up = 0;  // a start-up box is waiting for its OK
+};
+extern PlatformSignals platform_signals;
+
+// Makes interrupt, termination and hang-up ask the intro to end (ending_signal).
+void signals_install();

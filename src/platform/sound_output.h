@@ -1,7 +1,7 @@
 // The audio output's stream interface inside the platform layer: looping PCM buffers played together.
 //
-// Every stream is 44,100 Hz, 16-bit signed, interleaved stereo (4 bytes a frame) and loops over its
-// whole buffer while it plays. The output mixes every playing stream and advances each one's play
+// Every stream is SOUND_RATE frames a second, 16-bit signed, interleaved stereo (4 bytes a frame) and loops
+// over its whole buffer while it plays. The output mixes every playing stream and advances each one's play
 // position; bytes no stream covers are silence. Streams are made and released on one thread (the
 // frame loop's); a stream's lock, unlock and position may be used from one more thread (its feeder).
 //
@@ -12,7 +12,8 @@
 
 #include <cstdint>
 
-constexpr int SOUND_RATE = 44100;      // frames a second
+#include "platform/platform.h"
+
 constexpr int SOUND_FRAME_BYTES = 4;   // two 16-bit samples
 constexpr int SOUND_MAX_STREAMS = 16;  // streams that can exist at once
 

@@ -1,6 +1,7 @@
 // Sprites: decoded pictures kept in system memory, each with its texture in the renderer.
 #include <vector>
 
+#include "platform/file_read.h"
 #include "platform/picture_decode.h"
 #include "platform/platform.h"
 #include "platform/platform_internal.h"
@@ -47,6 +48,14 @@ void free_sprite(int n) {
 
 }  // namespace
 
+int64_t sprites_held_bytes() {
+    int64_t bytes = 0;
+    for (const Sprite& s : sprite_store.sprites) bytes += static_cast<int64_t>(s.picture.rgba.size());
+    return bytes;
+}
+
+int64_t pictures_budget_left() { return PICTURES_TOTAL_BYTES - sprites_held_bytes() - images_held_bytes(); }
+
 bool tiff_decoding_enabled() { return sprite_store.tiff; }
 
 void enable_tiff_decoding() { sprite_store.tiff = true; }
@@ -57,8 +66,9 @@ int load_sprite(int n, const char* path, int mode) {
     if (!display.open || !path) return 0;
     std::vector<uint8_t> data;
     Sprite s;
-    if (!read_picture_file(path, data) ||
-        !decode_picture(data.data(), data.size(), sprite_store.tiff, display.max_texture_side, s.picture))
+    if (read_whole_file(path, PICTURE_FILE_LIMIT, 0, data) != FILE_READ_OK ||
+        !decode_picture(data.data(), data.size(), sprite_store.tiff, display.max_texture_side, s.picture,
+                        pictures_budget_left()))
         return 0;
     if (s.picture.width < 1 || s.picture.height < 1) return 0;
     s.keyed = mode == SPRITE_TEXTURE_MODE;

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/platform.h"
+
 namespace {
 
 void put_be32(uint8_t* p, uint32_t v) {
@@ -71,7 +73,9 @@ bool write_png(PngEncoder& encoder, const char* path, const uint32_t* xrgb, int 
                          put_chunk(f, "IHDR", header, sizeof header) &&
                          put_chunk(f, "IDAT", encoder.packed.data(), packed_size) &&
                          put_chunk(f, "IEND", nullptr, 0);
-    return std::fclose(f) == 0 && written;
+    if (std::fclose(f) == 0 && written) return true;
+    std::remove(path);  // a cut-off frame is no frame
+    return false;
 }
 
 namespace {
@@ -85,9 +89,10 @@ void put16(unsigned char* p, uint16_t v) {
     p[1] = static_cast<unsigned char>(v >> 8);
 }
 
-constexpr int WAV_RATE = 44100;
+constexpr int WAV_RATE = SOUND_RATE;
 
-// The 44-byte RIFF header of a 44,100 Hz 16-bit stereo file holding frames frames.
+// The 44-byte RIFF header of a 44,100 Hz 16-bit stereo file holding frames frames (at most
+// WAV_MAX_FRAMES).
 void wav_header(unsigned char* h, uint64_t frames) {
     uint32_t data = static_cast<uint32_t>(frames * 4);
     std::fill(h, h + 44, 0);
@@ -131,8 +136,9 @@ void wav_write(WavFile& wav, const int16_t* samples, int frames) {
 bool wav_close(WavFile& wav) {
     if (!wav.file) return false;
     unsigned char h[44];
-    wav_header(h, wav.frames);
-    bool ok = std::fseek(wav.file, 0, SEEK_SET) == 0 && std::fwrite(h, 1, sizeof h, wav.file) == sizeof h;
+    wav_header(h, std::min(wav.frames, WAV_MAX_FRAMES));
+    bool ok = wav.frames <= WAV_MAX_FRAMES;
+    ok = std::fseek(wav.file, 0, SEEK_SET) == 0 && std::fwrite(h, 1, sizeof h, wav.file) == sizeof h && ok;
     ok = !std::ferror(wav.file) && ok;
     ok = std::fclose(wav.file) == 0 && ok;
     wav.file = nullptr;

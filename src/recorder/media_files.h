@@ -15,8 +15,13 @@ struct PngEncoder {
 };
 void png_encoder_free(PngEncoder& encoder);
 
-// Writes an XRGB picture (blue in bits 0-7, top byte ignored) as an 8-bit RGB PNG.
+// Writes an XRGB picture (blue in bits 0-7, top byte ignored) as an 8-bit RGB PNG. A file that
+// could not be written whole is removed.
 bool write_png(PngEncoder& encoder, const char* path, const uint32_t* xrgb, int width, int height);
+
+// The most stereo frames a WAV file can say it holds: its sizes are 32-bit, the RIFF one counts
+// the 36 header bytes after it, and a frame is 4 bytes.
+constexpr uint64_t WAV_MAX_FRAMES = (UINT32_MAX - 36) / 4;
 
 // A WAV file being written: the header is completed by wav_close.
 struct WavFile {
@@ -26,5 +31,6 @@ struct WavFile {
 
 bool wav_open(WavFile& wav, const char* path);
 void wav_write(WavFile& wav, const int16_t* samples, int frames);
-// Fills in the sizes and closes; false when writing failed at any point.
+// Fills in the sizes and closes; false when writing failed at any point or the frames are more
+// than the header can hold.
 bool wav_close(WavFile& wav);

@@ -13,11 +13,12 @@
 #include <thread>
 #include <vector>
 
+#include "platform/platform.h"
 #include "recorder/media_files.h"
 
 namespace {
 
-constexpr int FRAME_PIXELS = 800 * 600;
+constexpr int FRAME_PIXELS = DISPLAY_WIDTH * DISPLAY_HEIGHT;
 
 struct PngJob {
     std::vector<uint32_t> pixels;  // the frame, 800 x 600 XRGB
@@ -53,7 +54,8 @@ void work() {
         hold.unlock();
         char name[32];
         std::snprintf(name, sizeof name, "/frame-%05ld.png", job->number);
-        bool ok = write_png(encoder, (writers.dir + name).c_str(), job->pixels.data(), 800, 600);
+        bool ok = write_png(encoder, (writers.dir + name).c_str(), job->pixels.data(), DISPLAY_WIDTH,
+                            DISPLAY_HEIGHT);
         hold.lock();
         writers.failed = writers.failed || !ok;
         writers.free_jobs.push_back(job);

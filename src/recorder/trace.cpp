@@ -1,11 +1,15 @@
-// Trace interposition: the recorder links with --wrap for every operation below, so calls from
+// Trace interposition: the recorder links with --wrap for every traced operation, so calls from
 // the driver, effects and soundtrack reach these wrappers, which log and forward them.
 #include "recorder/trace.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <tuple>
+#include <type_traits>
 
 #include "platform/platform.h"
-#include "soundtrack/music_service.h"
+#include "recorder/traced_operations.h"
 
 TraceState trace;
 
@@ -60,145 +64,70 @@ void end() { std::fputs("]}\n", trace.out); }
 
 void end(long long ret) { std::fprintf(trace.out, "],\"ret\":%lld}\n", ret); }
 
+void arg(uint32_t v) { arg(static_cast<long long>(v)); }
+
+void args() {}
+template <typename First, typename... Rest>
+void args(First first, Rest... rest) {
+    arg(first);
+    args(rest...);
+}
+
+// Logs the operation with its arguments, forwards it and logs its result. An operation without
+// a result is logged before it runs.
+template <typename R, typename Forward, typename Log>
+R traced(const char* op, Forward forward, Log log) {
+    if (!tracing()) return forward();
+    begin(op);
+    log();
+    if constexpr (std::is_void_v<R>) {
+        end();
+        forward();
+    } else {
+        const R ret = forward();
+        end(static_cast<long long>(ret));
+        return ret;
+    }
+}
+
+std::vector<std::string> missing_files;  // what the load operations could not load, once each
+
+void note_missing(const char* path) {
+    const std::string name = path ? path : "";
+    if (std::find(missing_files.begin(), missing_files.end(), name) == missing_files.end())
+        missing_files.push_back(name);
+}
+template <typename T>
+void note_missing(T) {}
+
+// Forwards the call; a load_ operation that fails has its file name noted.
+template <typename R, typename Call, typename Args>
+R forward(const char* op, Call call, Args passed) {
+    if constexpr (std::is_void_v<R>) {
+        call();
+    } else {
+        const R ret = call();
+        if (!ret && std::strncmp(op, "load_", 5) == 0)
+            std::apply([](auto... a) { (note_missing(a), ...); }, passed);
+        return ret;
+    }
+}
+
 }  // namespace
 
-// Each wrapper: log name and arguments, forward to the real operation, log the result.
-#define ZT_TRACE_RET(name, call, ...) \
-    if (!tracing()) return call;      \
-    begin(#name);                     \
-    __VA_ARGS__;                      \
-    auto ret = call;                  \
-    end(static_cast<long long>(ret)); \
-    return ret;
-#define ZT_TRACE_VOID(name, call, ...) \
-    if (tracing()) {                   \
-        begin(#name);                  \
-        __VA_ARGS__;                   \
-        end();                         \
-    }                                  \
-    call;
+const std::vector<std::string>& trace_missing_files() { return missing_files; }
 
-extern "C" {
-
-int __real_init_mouse();
-int __real_init_sprites();
-int __real_init_keyboard();
-int __real_init_sound();
-int __real_init_quads();
-void __real_enable_tiff_decoding();
-int __real_show_message(const char*, const char*);
-int __real_open_display(int, int, int, const char*);
-int __real_present_frame();
-void __real_clear_frame(uint32_t);
-int __real_read_keyboard();
-int __real_key_pressed(int);
-int __real_load_sprite(int, const char*, int);
-int __real_create_quad(int, int);
-void __real_set_quad_filtering(int);
-int __real_sprite_width(int);
-int __real_sprite_height(int);
-int __real_begin_quads();
-void __real_end_quads();
-void __real_size_quad(int, int, int);
-void __real_rotate_quad(int, float, int);
-void __real_draw_quad(int, int, int, int);
-int __real_load_image(int, const char*);
-int __real_begin_drawing(int);
-void __real_draw_image_scaled(int, int, int, int, int);
-void __real_end_drawing();
-int __real_read_mouse();
-int __real_mouse_x();
-int __real_mouse_y();
-int __real_mouse_wheel();
-int __real_mouse_button(int);
-void __real_place_mouse(int, int);
-uint32_t __real_elapsed_ms();
-int __real_random_int(int);
-void __real_release_mouse();
-void __real_release_sound();
-void __real_release_keyboard();
-void __real_close_display();
-void __real_free_quads();
-void __real_free_images();
-int __real_load_music(int, const char*);
-int __real_play_music(int);
-int __real_music_pattern(int);
-void __real_free_music(int);
-void __real_free_all_music();
-
-int __wrap_init_mouse() { ZT_TRACE_RET(init_mouse, __real_init_mouse()) }
-int __wrap_init_sprites() { ZT_TRACE_RET(init_sprites, __real_init_sprites()) }
-int __wrap_init_keyboard() { ZT_TRACE_RET(init_keyboard, __real_init_keyboard()) }
-int __wrap_init_sound() { ZT_TRACE_RET(init_sound, __real_init_sound()) }
-int __wrap_init_quads() { ZT_TRACE_RET(init_quads, __real_init_quads()) }
-void __wrap_enable_tiff_decoding() { ZT_TRACE_VOID(enable_tiff_decoding, __real_enable_tiff_decoding()) }
-int __wrap_show_message(const char* title, const char* text) {
-    ZT_TRACE_RET(show_message, __real_show_message(title, text), arg(title), arg(text))
-}
-int __wrap_open_display(int w, int h, int depth, const char* title) {
-    ZT_TRACE_RET(open_display, __real_open_display(w, h, depth, title), arg(w), arg(h), arg(depth),
-                 arg(title))
-}
-int __wrap_present_frame() { ZT_TRACE_RET(present_frame, __real_present_frame()) }
-void __wrap_clear_frame(uint32_t colour) {
-    ZT_TRACE_VOID(clear_frame, __real_clear_frame(colour), arg(static_cast<long long>(colour)))
-}
-int __wrap_read_keyboard() { ZT_TRACE_RET(read_keyboard, __real_read_keyboard()) }
-int __wrap_key_pressed(int code) { ZT_TRACE_RET(key_pressed, __real_key_pressed(code), arg(code)) }
-int __wrap_load_sprite(int n, const char* path, int mode) {
-    ZT_TRACE_RET(load_sprite, __real_load_sprite(n, path, mode), arg(n), arg(path), arg(mode))
-}
-int __wrap_create_quad(int q, int s) { ZT_TRACE_RET(create_quad, __real_create_quad(q, s), arg(q), arg(s)) }
-void __wrap_set_quad_filtering(int mode) {
-    ZT_TRACE_VOID(set_quad_filtering, __real_set_quad_filtering(mode), arg(mode))
-}
-int __wrap_sprite_width(int n) { ZT_TRACE_RET(sprite_width, __real_sprite_width(n), arg(n)) }
-int __wrap_sprite_height(int n) { ZT_TRACE_RET(sprite_height, __real_sprite_height(n), arg(n)) }
-int __wrap_begin_quads() { ZT_TRACE_RET(begin_quads, __real_begin_quads()) }
-void __wrap_end_quads() { ZT_TRACE_VOID(end_quads, __real_end_quads()) }
-void __wrap_size_quad(int q, int w, int h) {
-    ZT_TRACE_VOID(size_quad, __real_size_quad(q, w, h), arg(q), arg(w), arg(h))
-}
-void __wrap_rotate_quad(int q, float angle, int mode) {
-    ZT_TRACE_VOID(rotate_quad, __real_rotate_quad(q, angle, mode), arg(q), arg(angle), arg(mode))
-}
-void __wrap_draw_quad(int q, int x, int y, int t) {
-    ZT_TRACE_VOID(draw_quad, __real_draw_quad(q, x, y, t), arg(q), arg(x), arg(y), arg(t))
-}
-int __wrap_load_image(int n, const char* path) {
-    ZT_TRACE_RET(load_image, __real_load_image(n, path), arg(n), arg(path))
-}
-int __wrap_begin_drawing(int target) {
-    ZT_TRACE_RET(begin_drawing, __real_begin_drawing(target),
-                 arg(target == BACK_BUFFER ? "back_buffer" : "other"))
-}
-void __wrap_draw_image_scaled(int image, int x, int y, int w, int h) {
-    ZT_TRACE_VOID(draw_image_scaled, __real_draw_image_scaled(image, x, y, w, h), arg(image), arg(x), arg(y),
-                  arg(w), arg(h))
-}
-void __wrap_end_drawing() { ZT_TRACE_VOID(end_drawing, __real_end_drawing()) }
-int __wrap_read_mouse() { ZT_TRACE_RET(read_mouse, __real_read_mouse()) }
-int __wrap_mouse_x() { ZT_TRACE_RET(mouse_x, __real_mouse_x()) }
-int __wrap_mouse_y() { ZT_TRACE_RET(mouse_y, __real_mouse_y()) }
-int __wrap_mouse_wheel() { ZT_TRACE_RET(mouse_wheel, __real_mouse_wheel()) }
-int __wrap_mouse_button(int n) { ZT_TRACE_RET(mouse_button, __real_mouse_button(n), arg(n)) }
-void __wrap_place_mouse(int x, int y){
-    ZT_TRACE_VOID(place_mouse, __real_place_mouse(x, y), arg(x), arg(y))} uint32_t __wrap_elapsed_ms() {
-    ZT_TRACE_RET(elapsed_ms, __real_elapsed_ms())
-}
-int __wrap_random_int(int max) { ZT_TRACE_RET(random_int, __real_random_int(max), arg(max)) }
-void __wrap_release_mouse() { ZT_TRACE_VOID(release_mouse, __real_release_mouse()) }
-void __wrap_release_sound() { ZT_TRACE_VOID(release_sound, __real_release_sound()) }
-void __wrap_release_keyboard() { ZT_TRACE_VOID(release_keyboard, __real_release_keyboard()) }
-void __wrap_close_display() { ZT_TRACE_VOID(close_display, __real_close_display()) }
-void __wrap_free_quads() { ZT_TRACE_VOID(free_quads, __real_free_quads()) }
-void __wrap_free_images() { ZT_TRACE_VOID(free_images, __real_free_images()) }
-int __wrap_load_music(int n, const char* path) {
-    ZT_TRACE_RET(load_music, __real_load_music(n, path), arg(n), arg(path))
-}
-int __wrap_play_music(int n) { ZT_TRACE_RET(play_music, __real_play_music(n), arg(n)) }
-int __wrap_music_pattern(int n) { ZT_TRACE_RET(music_pattern, __real_music_pattern(n), arg(n)) }
-void __wrap_free_music(int n) { ZT_TRACE_VOID(free_music, __real_free_music(n), arg(n)) }
-void __wrap_free_all_music() { ZT_TRACE_VOID(free_all_music, __real_free_all_music()) }
-
-}  // extern "C"
+// One wrapper for every traced operation, checked against the operation's own declaration.
+#define ZT_WRAP(name, ret, params, pass, shown)                                                        \
+    static_assert(std::is_same_v<decltype(&::name), ret(*) params>, #name " differs from platform.h"); \
+    extern "C" ret __real_##name params;                                                               \
+    extern "C" ret __wrap_##name params {                                                              \
+        return traced<ret>(                                                                            \
+            #name,                                                                                     \
+            [&] {                                                                                      \
+                return forward<ret>(                                                                   \
+                    #name, [&] { return __real_##name pass; }, std::tuple pass);                       \
+            },                                                                                         \
+            [&] { args shown; });                                                                      \
+    }
+ZT_TRACED_OPERATIONS(ZT_WRAP)

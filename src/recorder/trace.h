@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 // Where the trace goes and what the current call belongs to.
 struct TraceState {
@@ -11,3 +13,6 @@ struct TraceState {
 };
 
 extern TraceState trace;
+
+// The pictures and modules the program asked for that did not load, as it named them.
+const std::vector<std::string>& trace_missing_files();

@@ -8,17 +8,19 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/eventfd.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "recorder/cleanup.h"
 
 extern char** environ;
 
@@ -181,8 +183,8 @@ bool video_start(const std::string& path, const VideoSettings& settings, std::st
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, video[0], 0);
     posix_spawn_file_actions_adddup2(&actions, sound[0], SOUND_FD);
-    // A broken pipe is an error the recorder reports; ffmpeg gets the usual signal back.
-    signal(SIGPIPE, SIG_IGN);
+    // The recorder ignores SIGPIPE (a broken pipe is an error it reports); ffmpeg gets the usual
+    // meaning back.
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t defaults;
@@ -202,6 +204,9 @@ bool video_start(const std::string& path, const VideoSettings& settings, std::st
         error = std::string("cannot run ffmpeg: ") + std::strerror(spawned);
         return false;
     }
+    // From here on a failed or interrupted run ends ffmpeg and removes what it wrote.
+    cleanup_child(stream.child);
+    cleanup_output(path);
     stream.path = path;
     stream.video_fd = video[1];
     stream.sound_fd = sound[1];
@@ -216,7 +221,10 @@ bool video_start(const std::string& path, const VideoSettings& settings, std::st
 
 void video_frame(const uint32_t* xrgb) {
     std::unique_lock<std::mutex> hold(stream.lock);
-    stream.changed.wait(hold, [] { return !stream.free_frames.empty() || stream.failed; });
+    // An encoder that stops reading must not hold the run past a signal.
+    while (!stream.changed.wait_for(hold, std::chrono::milliseconds(50),
+                                    [] { return !stream.free_frames.empty() || stream.failed; }))
+        if (cleanup_interrupted()) return;
     if (stream.failed) return;
     const int frame = stream.free_frames.front();
     stream.free_frames.pop_front();
@@ -243,6 +251,11 @@ void video_sound(const int16_t* samples, int frames) {
     wake_feeder();
 }
 
+bool video_broken() {
+    std::lock_guard<std::mutex> hold(stream.lock);
+    return stream.failed;
+}
+
 bool video_finish() {
     {
         std::lock_guard<std::mutex> hold(stream.lock);
@@ -250,30 +263,8 @@ bool video_finish() {
     }
     wake_feeder();
     if (stream.feeder.joinable()) stream.feeder.join();
-    int status = 0;
-    bool ok = stream.child > 0 && waitpid(stream.child, &status, 0) == stream.child && WIFEXITED(status) &&
-              WEXITSTATUS(status) == 0 && !stream.failed;
+    close_fd(stream.wake_fd);
+    const int status = stream.child > 0 ? cleanup_wait_child(stream.child) : -1;
     stream.child = -1;
-    close_fd(stream.wake_fd);
-    if (!ok) unlink(stream.path.c_str());
-    return ok;
+    return status == 0 && !stream.failed;
 }
-
-void video_abort() {
-    if (stream.child > 0) {
-        kill(stream.child, SIGTERM);
-        waitpid(stream.child, nullptr, 0);
-        stream.child = -1;
-    }
-    {
-        std::lock_guard<std::mutex> hold(stream.lock);
-        stream.failed = true;
-        stream.closing = true;
-    }
-    if (stream.wake_fd >= 0) wake_feeder();
-    if (stream.feeder.joinable()) stream.feeder.join();
-    close_fd(stream.wake_fd);
-    if (!stream.path.empty()) unlink(stream.path.c_str());
-}
-
-pid_t video_process() { return stream.child; }

@@ -2,8 +2,6 @@
 // frames go through one pipe and the sound through another, so nothing is stored on the way.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <string>
 
@@ -19,10 +17,8 @@ bool video_start(const std::string& path, const VideoSettings& settings, std::st
 void video_frame(const uint32_t* xrgb);
 // Queues frames stereo frames of 16-bit sound.
 void video_sound(const int16_t* samples, int frames);
-// Ends both streams and waits for ffmpeg; false when the video could not be made (then it is
-// removed).
+// True once ffmpeg stopped taking the streams: the video cannot be made.
+bool video_broken();
+// Ends both streams and waits for ffmpeg; true when it made the video. The run's clean-up ends
+// ffmpeg and removes the file when the run fails or is interrupted.
 bool video_finish();
-// Ends ffmpeg at once and removes what it wrote; for failures and signals.
-void video_abort();
-// The ffmpeg process while it runs, else -1.
-pid_t video_process();

@@ -3,12 +3,12 @@
 #include "soundtrack/soundtrack.h"
 
 #include <cstdint>
+#include <string>
 
 #include "platform/platform.h"
-#include "soundtrack/music_service.h"
 
 constexpr int SOUNDTRACK_MUSIC = 0;                                     // music number of the module
-constexpr const char* SOUNDTRACK_FILE = "fonts\\selivorna-tumkari.xm";  // relative to the working directory
+constexpr const char* SOUNDTRACK_FILE = "fonts\\selivorna-tumkari.xm";  // looked up under data_folders()
 constexpr int SONG_END_PATTERN = 255;                      // music_pattern once the song has ended
 constexpr uint32_t FLASH_COLOUR = 0xFFFFFF;                // white
 constexpr uint32_t NIGHT_COLOUR = 0 | 20 << 8 | 50 << 16;  // red 0, green 20, blue 50
@@ -16,7 +16,11 @@ constexpr uint32_t NIGHT_COLOUR = 0 | 20 << 8 | 50 << 16;  // red 0, green 20, b
 Soundtrack soundtrack;
 
 void soundtrack_load() {
-    if (!load_music(SOUNDTRACK_MUSIC, SOUNDTRACK_FILE)) show_message("lan!", "müzik nerde?!");
+    if (load_music(SOUNDTRACK_MUSIC, SOUNDTRACK_FILE)) return;
+    // The message goes on to say where the module was looked for.
+    std::string text = "müzik nerde?!\n\nLooked for fonts/selivorna-tumkari.xm in:\n";
+    text += data_folders();
+    show_message("lan!", text.c_str());
 }
 
 void soundtrack_start() {

@@ -16,6 +16,11 @@ uint32_t counting_seed() {
 
 TEST(RandomSource, CoversZeroToMaxEvenlyAndIsSeededOnce) {
     platform_sources.random_seed = counting_seed;
+    // The sequence itself: the standard 32-bit Mersenne Twister seeded with 12345, each draw
+    // reduced to the range by multiply and shift (a modulo would give 162, 67, 0, ...).
+    std::vector<int> first;
+    for (int max : {450, 250, 10, 150, 100, 450, 250, 10, 150, 100}) first.push_back(random_int(max));
+    EXPECT_EQ(first, (std::vector<int>{419, 223, 3, 19, 18, 17, 51, 9, 85, 53}));
     for (int max : {10, 550}) {
         const int draws = (max + 1) * 4000;
         std::vector<int> counts(max + 1, 0);

@@ -1,7 +1,12 @@
 // The pixel contract of the back buffer: clearing, colour key, transparency, quad geometry, backdrop.
+#include <tiffio.h>
+
+#include <algorithm>
 #include <fstream>
+#include <vector>
 
 #include "display_fixture.h"
+#include "platform/picture_decode.h"
 
 namespace {
 
@@ -12,6 +17,49 @@ int differing(const Pixels& a, const Pixels& b) {
     int n = 0;
     for (size_t i = 0; i < a.xrgb.size(); ++i) n += a.xrgb[i] != b.xrgb[i];
     return n;
+}
+
+// A TIFF of a few kilobytes whose header states a side x side gray picture. Its one strip holds a
+// single row: the rest decodes transparent black, at the stated size.
+std::string claimed_tiff(const std::string& name, uint32_t side) {
+    const std::string path = testing::TempDir() + "zt_" + name + ".tif";
+    TIFF* tiff = TIFFOpen(path.c_str(), "w");
+    EXPECT_NE(tiff, nullptr);
+    if (tiff == nullptr) return path;
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, side);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, side);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, side);
+    std::vector<uint8_t> row(side, 0x80);
+    EXPECT_GE(TIFFWriteRawStrip(tiff, 0, row.data(), static_cast<tmsize_t>(row.size())), 0);
+    TIFFClose(tiff);
+    return path;
+}
+
+// The frame on any screen: the largest centred 4:3 rectangle, enlarged by the largest whole
+// factor without filtering (within the largest texture) and only the rest with filtering.
+TEST(OutputFit, LargestCentredFourByThreeAndItsWholeFactor) {
+    const struct {
+        int out_w, out_h, max_side;
+        SDL_Rect frame;
+        int factor;
+    } cases[] = {
+        {800, 600, 16384, {0, 0, 800, 600}, 1},       {1920, 1080, 16384, {240, 0, 1440, 1080}, 1},
+        {2560, 1440, 16384, {320, 0, 1920, 1440}, 2}, {1600, 1200, 16384, {0, 0, 1600, 1200}, 2},
+        {3840, 2160, 16384, {480, 0, 2880, 2160}, 3}, {1280, 1024, 16384, {0, 32, 1280, 960}, 1},
+        {2400, 3000, 16384, {0, 600, 2400, 1800}, 3}, {7680, 4320, 4096, {960, 0, 5760, 4320}, 5},
+        {640, 480, 16384, {0, 0, 640, 480}, 1},       {801, 601, 16384, {0, 0, 801, 600}, 1},
+    };
+    for (const auto& c : cases) {
+        const OutputFit fit = fit_output(c.out_w, c.out_h, c.max_side);
+        EXPECT_EQ(fit.frame.x, c.frame.x) << c.out_w << " x " << c.out_h;
+        EXPECT_EQ(fit.frame.y, c.frame.y) << c.out_w << " x " << c.out_h;
+        EXPECT_EQ(fit.frame.w, c.frame.w) << c.out_w << " x " << c.out_h;
+        EXPECT_EQ(fit.frame.h, c.frame.h) << c.out_w << " x " << c.out_h;
+        EXPECT_EQ(fit.factor, c.factor) << c.out_w << " x " << c.out_h;
+    }
 }
 
 TEST_F(DisplayTest, OpensBlackAndClearsWithRedInTheLowByte) {
@@ -127,6 +175,35 @@ TEST_F(DisplayTest, RotationTurnsClockwiseAboutTheCentre) {
     ASSERT_GT(n, 150);
     EXPECT_NEAR(sx / n, 110.0, 0.3);
     EXPECT_NEAR(sy / n, 105.0, 0.3);
+
+    // Quarter turns about the centre (110, 105) cover whole pixels: the pivot to the pixel.
+    struct Box {
+        int left, top, right, bottom;  // the covered pixels, inclusive
+        bool operator==(const Box&) const = default;
+    };
+    const struct {
+        float angle;
+        Box box;
+    } turns[] = {{0.0f, {100, 100, 119, 109}},
+                 {90.0f, {105, 95, 114, 114}},
+                 {180.0f, {100, 100, 119, 109}},
+                 {-90.0f, {105, 95, 114, 114}}};
+    for (const auto& t : turns) {
+        clear_frame(clear_colour_of(GREEN));
+        rotate_quad(9, t.angle, ROTATE_ABSOLUTE);
+        ASSERT_TRUE(begin_quads());
+        draw_quad(9, 100, 100);
+        end_quads();
+        read_back();
+        Box box{800, 600, -1, -1};
+        for (int y = 0; y < 600; ++y)
+            for (int x = 0; x < 800; ++x)
+                if (frame.at(x, y) != GREEN)
+                    box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x),
+                           std::max(box.bottom, y)};
+        EXPECT_EQ(box, t.box) << t.angle << ": " << box.left << "," << box.top << " to " << box.right << ","
+                              << box.bottom;
+    }
 }
 
 TEST_F(DisplayTest, SizedQuadsStretchAndZeroOrMirroredSizesDrawNothing) {
@@ -284,6 +361,36 @@ TEST_F(DisplayTest, BadFilesAndNumbersLeaveNoSpriteOrImage) {
     EXPECT_EQ(differing(frame, make_pixels(800, 600, 0)), 0);
 }
 
+// A file of a few kilobytes may state a picture of the largest accepted size; a folder of them
+// would take gigabytes. Sprites and images together stay within one budget, and a picture that
+// would go past it is refused and stays blank.
+TEST_F(DisplayTest, DecodedPicturesTogetherStayWithinTheirBudget) {
+    const std::string largest = claimed_tiff("claimed_largest", 4096);  // 4096 x 4096 x 4 bytes
+    ASSERT_EQ(int64_t{4096} * 4096 * 4, PICTURE_MAX_BYTES);
+    const std::string small = write_bmp("budget_small", make_pixels(16, 16, 0x00FFFFFF));
+    const int fit = static_cast<int>(PICTURES_TOTAL_BYTES / PICTURE_MAX_BYTES);
+    ASSERT_GE(fit, 1);
+
+    ASSERT_TRUE(load_sprite(30, small.c_str(), SPRITE_TEXTURE_MODE));
+    for (int n = 0; n < fit - 1; ++n) ASSERT_TRUE(load_image(n, largest.c_str())) << n;
+    EXPECT_EQ(load_image(fit - 1, largest.c_str()), 0) << "the sprite's kilobyte leaves too little room";
+    clear_frame(0);
+    ASSERT_TRUE(begin_drawing(BACK_BUFFER));
+    draw_image_scaled(fit - 1, 0, 0, 800, 600);
+    end_drawing();
+    read_back();
+    EXPECT_EQ(differing(frame, make_pixels(800, 600, 0)), 0) << "a refused picture draws nothing";
+
+    EXPECT_EQ(load_sprite(30, "zt_missing.bmp", SPRITE_TEXTURE_MODE), 0);  // frees the sprite
+    EXPECT_TRUE(load_image(fit - 1, largest.c_str())) << "the freed sprite's room is given back";
+    EXPECT_EQ(load_sprite(31, small.c_str(), SPRITE_TEXTURE_MODE), 0) << "the budget is full";
+    EXPECT_EQ(sprite_width(31), 0);
+    EXPECT_EQ(load_image(fit, small.c_str()), 0);
+    EXPECT_TRUE(load_image(0, largest.c_str())) << "a reload counts only the number's new picture";
+    free_images();
+    EXPECT_TRUE(load_sprite(31, small.c_str(), SPRITE_TEXTURE_MODE));
+}
+
 TEST_F(DisplayTest, SpritesAndBackBufferSurviveARendererReset) {
     load_sprite_from(5, make_pixels(4, 4, 0x00FF8000), "reset");
     ASSERT_TRUE(load_image(0, write_bmp("reset_backdrop", make_pixels(800, 600, 0x00102030)).c_str()));
@@ -303,6 +410,26 @@ TEST_F(DisplayTest, SpritesAndBackBufferSurviveARendererReset) {
         EXPECT_EQ(frame.at(0, 0), 0x00102030u) << type;
         EXPECT_EQ(frame.at(53, 63), 0x00FF8000u) << type;
         EXPECT_EQ(sprite_width(5), 4);
+    }
+}
+
+// Minimising the display makes it inactive; it is shown again once restored and in front.
+TEST_F(DisplayTest, MinimisingDeactivatesAndRestoringInFrontActivates) {
+    ASSERT_TRUE(present_frame());
+    ASSERT_TRUE(display_active());
+    const struct {
+        std::vector<Uint8> events;
+        bool active;
+    } steps[] = {
+        {{SDL_WINDOWEVENT_MINIMIZED}, false},
+        {{SDL_WINDOWEVENT_RESTORED}, false},  // restored, but not yet the foreground window
+        {{SDL_WINDOWEVENT_FOCUS_GAINED}, true},
+        {{SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_RESTORED, SDL_WINDOWEVENT_FOCUS_GAINED}, true},
+    };
+    for (const auto& step : steps) {
+        for (Uint8 e : step.events) push_window_event(e);
+        ASSERT_TRUE(present_frame());
+        EXPECT_EQ(display_active() != 0, step.active) << static_cast<int>(step.events.back());
     }
 }
 

@@ -433,31 +433,6 @@ TEST(PictureDecode, BrokenOrOversizedBmpIsRefused) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Files
-// ---------------------------------------------------------------------------------------------
-
-TEST(PictureDecode, ReadsWholeFilesWithEitherSeparator) {
-    std::filesystem::path dir = temp_path("dir");
-    std::filesystem::create_directories(dir);
-    std::vector<uint8_t> content(200000);
-    for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<uint8_t>(i * 7);
-    std::ofstream(dir / "pic.bin", std::ios::binary)
-        .write(reinterpret_cast<const char*>(content.data()), content.size());
-    std::string backslashed = (dir / "pic.bin").string();
-    std::replace(backslashed.begin(), backslashed.end(), '/', '\\');
-
-    std::vector<uint8_t> read;
-    EXPECT_TRUE(read_picture_file((dir / "pic.bin").c_str(), read));
-    EXPECT_EQ(read, content);
-    read.clear();
-    EXPECT_TRUE(read_picture_file(backslashed.c_str(), read));
-    EXPECT_EQ(read, content);
-    EXPECT_FALSE(read_picture_file((dir / "missing.tif").c_str(), read));
-    EXPECT_FALSE(read_picture_file(dir.c_str(), read));
-    std::filesystem::remove_all(dir);
-}
-
-// ---------------------------------------------------------------------------------------------
 // Colour key and resample
 // ---------------------------------------------------------------------------------------------
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_read.h"
 #include "platform/picture_decode.h"
 
 namespace {
@@ -29,7 +30,7 @@ std::vector<uint8_t> gray_tiff(uint16_t compression, uint16_t bits) {
         const bool ok =
             TIFFWriteEncodedStrip(tiff, 0, strip.data(), static_cast<tmsize_t>(strip.size())) >= 0;
         TIFFClose(tiff);
-        if (ok) read_picture_file(path.c_str(), bytes);
+        if (ok) read_whole_file(path.c_str(), PICTURE_FILE_LIMIT, 0, bytes);
     }
     std::filesystem::remove(path);
     return bytes;
@@ -40,8 +41,9 @@ std::vector<uint8_t> gray_tiff(uint16_t compression, uint16_t bits) {
 std::vector<uint8_t> hostile_jbig() {
     std::vector<uint8_t> bytes;
     const char* root = std::getenv("ZT_SOURCE_DIR");
-    read_picture_file(
-        (std::string(root ? root : ".") + "/fuzz/regressions/picture/crash-jbig-stream-size").c_str(), bytes);
+    read_whole_file(
+        (std::string(root ? root : ".") + "/fuzz/regressions/picture/crash-jbig-stream-size").c_str(),
+        PICTURE_FILE_LIMIT, 0, bytes);
     return bytes;
 }
 

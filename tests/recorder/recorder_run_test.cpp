@@ -1,44 +1,64 @@
 // Whole runs of the recorder executable: determinism, input scripts, the mountain's first
 // crossing, and the options and scripts it refuses.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
 const std::string RECORDER = ZT_RECORDER_PATH;
 
-// Removes the folders scratch made once every test has run.
-struct ScratchFolders : ::testing::Environment {
-    std::vector<std::string> made;
-    void TearDown() override {
-        for (const auto& dir : made) std::filesystem::remove_all(dir);
-    }
-};
-ScratchFolders* scratch_folders =
-    static_cast<ScratchFolders*>(::testing::AddGlobalTestEnvironment(new ScratchFolders));
-
-// A fresh folder of this process for one test's files.
+// A fresh folder for one test's files, in the build tree's scratch folder (emptied by the tests'
+// fixture, so that nothing stays behind when a test is killed).
 std::string scratch(const std::string& name) {
-    std::string dir = std::string(::testing::TempDir()) + "zt-recorder-" + name + "-XXXXXX";
-    if (!mkdtemp(dir.data())) ADD_FAILURE() << "no temporary folder";
-    scratch_folders->made.push_back(dir);
+    std::filesystem::create_directories(ZT_RECORDER_SCRATCH);
+    std::string dir = std::string(ZT_RECORDER_SCRATCH) + "/" + name + "-XXXXXX";
+    if (!mkdtemp(dir.data())) ADD_FAILURE() << "no scratch folder in " << ZT_RECORDER_SCRATCH;
     return dir;
 }
 
-// Runs the recorder from the repository root; returns its exit code, stderr into err.
-int record(const std::string& args, std::string* err = nullptr, const std::string& dir = "/tmp",
-           const std::string& env = "") {
+// What one run may write and how long it may take: a recorder that no longer ends stops at
+// the first file past the size (the cap holds for this process and every run it starts), or at
+// the time limit.
+constexpr rlim_t RUN_FILE_LIMIT = 64 << 20;  // bytes, each file
+constexpr int RUN_SECONDS = 60;
+
+struct FileSizeCap : ::testing::Environment {
+    void SetUp() override {
+        const rlimit cap{RUN_FILE_LIMIT, RUN_FILE_LIMIT};
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &cap), 0);
+    }
+};
+const auto* file_size_cap = ::testing::AddGlobalTestEnvironment(new FileSizeCap);
+
+// Runs the recorder from the repository root; returns its exit code, stderr into err. A shell
+// prefix can change the folder or set the environment ("cd X &&", "TMPDIR=Y").
+int record(const std::string& args, std::string* err, const std::string& dir,
+           const std::string& prefix = "") {
     std::string err_file = dir + "/stderr.txt";
-    int status = std::system((env + RECORDER + " " + args + " 2>'" + err_file + "'").c_str());
+    int status = std::system((prefix + " timeout -k 5 " + std::to_string(RUN_SECONDS) + " " + RECORDER + " " +
+                              args + " 2>'" + err_file + "'")
+                                 .c_str());
     if (err) {
         std::ifstream in(err_file);
         std::stringstream s;
@@ -70,6 +90,85 @@ std::vector<std::string> calls(const std::vector<std::string>& trace, const std:
     return out;
 }
 
+// The arguments of a trace line, as the text between its brackets.
+std::string args_of(const std::string& line) {
+    const size_t from = line.find("\"args\":[") + 8;
+    return line.substr(from, line.find(']', from) - from);
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> listing(const std::string& dir) {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Starts the recorder from the repository root with a shell prefix, held to the run's file size;
+// returns its process id.
+pid_t start_recorder(const std::string& args, const std::string& err_file, const std::string& prefix = "") {
+    const std::string command = prefix + " exec " + RECORDER + " " + args + " 2>'" + err_file + "'";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        rlimit cap{RUN_FILE_LIMIT, RUN_FILE_LIMIT};
+        setrlimit(RLIMIT_FSIZE, &cap);
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return pid;
+}
+
+void pause_ms(long ms) {
+    timespec t{ms / 1000, (ms % 1000) * 1000000L};
+    nanosleep(&t, nullptr);
+}
+
+// The children of a process (of any of its threads), from /proc.
+std::vector<pid_t> children_of(pid_t pid) {
+    std::vector<pid_t> out;
+    std::error_code gone;
+    for (const auto& task :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", gone)) {
+        std::ifstream in(task.path() / "children");
+        for (pid_t child; in >> child;) out.push_back(child);
+    }
+    return out;
+}
+
+uint32_t le32(const std::string& bytes, size_t at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(bytes[at + i]);
+    return v;
+}
+
+// Frames of a video's picture stream, as ffprobe counts them.
+int video_frames(const std::string& path) {
+    const std::string command =
+        "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+        "stream=nb_read_frames -of csv=p=0 'file:" +
+        path + "'";
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return -1;
+    int frames = -1;
+    if (std::fscanf(p, "%d", &frames) != 1) frames = -1;
+    pclose(p);
+    return frames;
+}
+
+// Waits for a started recorder for up to RUN_SECONDS; one that does not end by then is killed.
+int wait_recorder(pid_t pid) {
+    int status = 0;
+    for (int waited = 0; waited < RUN_SECONDS * 1000; waited += 10) {
+        if (waitpid(pid, &status, WNOHANG) == pid) return status;
+        pause_ms(10);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    ADD_FAILURE() << "the recorder did not end";
+    return status;
+}
+
 }  // namespace
 
 TEST(Recorder, SameOptionsGiveIdenticalFiles) {
@@ -92,6 +191,23 @@ TEST(Recorder, SameOptionsGiveIdenticalFiles) {
     EXPECT_NE(slurp(a + "/t.jsonl").find("\"op\":\"load_sprite\",\"args\":[0,\"fonts\\\\a.tif\",4]"),
               std::string::npos);
     EXPECT_EQ(calls(trace, "present_frame").size(), 90u);
+
+    // The clouds' start: five draws for each of the 31 clouds, each with its range.
+    std::vector<std::string> start_draws;
+    for (const auto& l : calls(trace, "random_int"))
+        if (l.rfind("{\"phase\":\"start\"", 0) == 0) start_draws.push_back(args_of(l));
+    ASSERT_EQ(start_draws.size(), 155u);
+    for (size_t i = 0; i < start_draws.size(); ++i)
+        EXPECT_EQ(start_draws[i], (std::vector<std::string>{"450", "250", "10", "150", "100"}[i % 5])) << i;
+
+    // A traced float reads back as the very float the program passed: the pointer's tilt.
+    const auto tilts = calls(trace, "rotate_quad");
+    ASSERT_GE(tilts.size(), 2u);
+    for (int turn : {1, 2}) {
+        const std::string a = args_of(tilts[turn - 1]);
+        const float phase = turn == 1 ? 180.0f : 180.0f + 0.1f;
+        EXPECT_EQ(std::strtof(a.c_str() + a.find(',') + 1, nullptr), std::sin(phase) * 2.0f) << a;
+    }
     EXPECT_EQ(trace.back().rfind("{\"phase\":\"end\",\"turn\":90,", 0), 0u) << trace.back();
 }
 
@@ -114,48 +230,6 @@ TEST(Recorder, KeptFramesAreTheFramesShown) {
     for (int k = 1; k <= 4; ++k)
         EXPECT_EQ(frame(sparse, k), frame(all, 1 + 4 * (k - 1))) << "kept frame " << k;
     EXPECT_TRUE(frame(sparse, 5).empty());
-}
-
-// What ffprobe says of a video's streams: "codec frames rate" a line.
-std::string video_streams(const std::string& video, const std::string& dir) {
-    std::string out = dir + "/streams.txt";
-    std::system(("ffprobe -v error -count_frames -show_entries stream=codec_name,nb_read_frames,r_frame_rate "
-                 "-of compact=p=0:nk=1 '" +
-                 video + "' >'" + out + "' 2>&1")
-                    .c_str());
-    return slurp(out);
-}
-
-TEST(Recorder, VideoIsStreamedToTheEncoder) {
-    // The frames and the sound reach ffmpeg through pipes: nothing is left in the temporary
-    // folder, the kept frames make the video at their rate, and the same options give the same
-    // bytes.
-    std::string a = scratch("video-a"), b = scratch("video-b"), tmp = scratch("video-tmp");
-    for (const std::string& dir : {a, b})
-        ASSERT_EQ(record("--frames 60 --png-every 3 --video " + dir + "/v.mp4", nullptr, dir,
-                         "TMPDIR=" + tmp + " "),
-                  0);
-    EXPECT_TRUE(std::filesystem::is_empty(tmp));
-    EXPECT_EQ(video_streams(a + "/v.mp4", a), "h264|20/1|20\naac|0/0|44\n");
-    EXPECT_EQ(slurp(a + "/v.mp4"), slurp(b + "/v.mp4"));
-    // With the frames as files too, and another quality.
-    ASSERT_EQ(record("--frames 4 --crf 30 --video " + b + "/w.mp4 --png " + b + "/png", nullptr, b), 0);
-    EXPECT_EQ(video_streams(b + "/w.mp4", b), "h264|60/1|4\naac|0/0|3\n");
-    EXPECT_TRUE(std::filesystem::exists(b + "/png/frame-00004.png"));
-}
-
-TEST(Recorder, VideoTheEncoderCannotMakeFailsTheRun) {
-    // An encoder that goes at once, or part way: the run stops with an error, no video is left.
-    std::string dir = scratch("video-fails");
-    for (const char* body : {"exit 1", "head -c 5000000 >/dev/null; exit 1"}) {
-        std::ofstream(dir + "/ffmpeg") << "#!/bin/sh\n" << body << "\n";
-        std::filesystem::permissions(dir + "/ffmpeg", std::filesystem::perms::owner_all);
-        std::string err;
-        EXPECT_EQ(record("--frames 60 --video " + dir + "/v.mp4", &err, dir, "PATH=" + dir + ":$PATH "), 2)
-            << body;
-        EXPECT_NE(err.find("could not make the video"), std::string::npos) << body << ": " << err;
-        EXPECT_FALSE(std::filesystem::exists(dir + "/v.mp4")) << body;
-    }
 }
 
 TEST(Recorder, InputScriptReachesThePointer) {
@@ -196,14 +270,47 @@ TEST(Recorder, MountainFirstCrossesAfterThirtySeconds) {
         for (const auto& l : mountain)
             if (l.find("\"args\":[127,") != std::string::npos) drawn.push_back(l);
         ASSERT_EQ(drawn.size(), 4u) << start;
+        std::set<std::string> colours;  // whole 24-bit colours: the night blue and the white flash
+        for (const auto& l : calls(lines(slurp(dir + "/t.jsonl")), "clear_frame")) colours.insert(args_of(l));
+        EXPECT_EQ(colours, (std::set<std::string>{"3281920", "16777215"})) << start;
         EXPECT_NE(drawn[0].find("\"turn\":1802,"), std::string::npos) << drawn[0];
         EXPECT_NE(drawn[0].find("\"args\":[127,800,536,255]"), std::string::npos) << drawn[0];
+    }
+}
+
+// A faster simulated display keeps 60 turns a simulated second, as the live intro does; a slower
+// one gives one turn a refresh. Turn 61 (or 51 at 50 Hz) reads one second, and each turn's sound
+// is a turn's share of 44,100 frames.
+TEST(Recorder, SimulatedRefreshAboveSixtyKeepsSixtyTurnsASecond) {
+    const struct {
+        const char* hz;
+        int second_turn;  // the first turn whose clock reads 1000 ms
+        long wav_frames;  // 61 turns of sound
+    } cases[] = {{"144", 61, 61 * 735}, {"60", 61, 61 * 735}, {"50", 51, 61 * 882}};
+    for (const auto& c : cases) {
+        std::string dir = scratch("refresh");
+        ASSERT_EQ(record(std::string("--frames 61 --refresh ") + c.hz + " --wav " + dir + "/s.wav --trace " +
+                             dir + "/t.jsonl",
+                         nullptr, dir),
+                  0);
+        std::string second;
+        for (const auto& l : calls(lines(slurp(dir + "/t.jsonl")), "elapsed_ms"))
+            if (l.find("\"ret\":1000}") != std::string::npos) {
+                second = l;
+                break;
+            }
+        EXPECT_NE(second.find("\"turn\":" + std::to_string(c.second_turn) + ","), std::string::npos)
+            << c.hz << " Hz: " << second;
+        EXPECT_EQ(static_cast<long>(slurp(dir + "/s.wav").size()), 44 + c.wav_frames * 4) << c.hz << " Hz";
     }
 }
 
 TEST(Recorder, RefusesBadOptionsAndScriptsBeforeRunning) {
     std::string dir = scratch("bad");
     std::ofstream(dir + "/bad.txt") << "1 motion 1 1\n5 jump 3\n";
+    std::ofstream(dir + "/good.txt") << "1 motion 1 1\n";
+    std::filesystem::create_directory(dir + "/used");
+    std::ofstream(dir + "/used/frame-00007.png") << "an older run's frame";
     struct Case {
         std::string args;     // command line
         std::string message;  // part of what it must say
@@ -212,13 +319,351 @@ TEST(Recorder, RefusesBadOptionsAndScriptsBeforeRunning) {
         {"--frames ten", "--frames"},
         {"--bogus 1", "unknown option"},
         {"--refresh", "needs a value"},
+        {"--trace '' --frames 2", "needs a value"},  // not a run without the trace
         {"--input " + dir + "/missing.txt", "cannot read"},
         {"--input " + dir + "/bad.txt", "line 2"},
         {"--trace /nonexistent-dir/t.jsonl", "cannot write"},
+        {"--input " + dir, "is a folder"},
+        {"--wav " + dir, "is a folder"},
+        // 1,500,000 turns at 60 Hz are 4.4 GB of sound: more than a WAV's sizes can say.
+        {"--frames 1500000 --wav " + dir + "/long.wav", "4 GiB"},
+        {"--trace " + dir + "/x --wav " + dir + "/x", "same file"},
+        {"--wav " + dir + "/x --video " + dir + "/../" + std::filesystem::path(dir).filename().string() +
+             "/x",
+         "same file"},
+        {"--input " + dir + "/good.txt --trace " + dir + "/good.txt", "same file"},
+        {"--png " + dir + "/new --trace " + dir + "/new/frame-00001.png", "frames that --png writes"},
+        {"--png " + dir + "/used --frames 2", "already holds frames (frame-00007.png)"},
+        {"--png " + dir + "/good.txt", "is a file"},
+        {"--png " + dir + "/y --trace " + dir + "/y", "same file"},
     };
+    std::filesystem::create_directory(dir + "/tmp");
+    const auto before = listing(dir);
+    const std::string tmp = "TMPDIR='" + dir + "/tmp'";
     for (const auto& c : cases) {
         std::string err;
-        EXPECT_EQ(record(c.args, &err, dir), 2) << c.args;
+        EXPECT_EQ(record(c.args, &err, dir, tmp), 2) << c.args;
         EXPECT_NE(err.find(c.message), std::string::npos) << c.args << ": " << err;
+        // Refused before any work: nothing made, nothing written over.
+        auto after = listing(dir);
+        after.erase(std::remove(after.begin(), after.end(), "stderr.txt"), after.end());
+        EXPECT_EQ(after, before) << c.args;
+        EXPECT_EQ(slurp(dir + "/good.txt"), "1 motion 1 1\n") << c.args;
+        EXPECT_EQ(listing(dir + "/used"), std::vector<std::string>{"frame-00007.png"}) << c.args;
+        EXPECT_TRUE(listing(dir + "/tmp").empty()) << c.args;
+    }
+}
+
+TEST(Recorder, WarnsAboutTheFilesThatDidNotLoad) {
+    // A data folder with two pictures missing: the run goes on and says which.
+    std::string dir = scratch("missing");
+    std::filesystem::copy("fonts", dir + "/fonts");  // the tests run from the repository root
+    for (const char* gone : {"/fonts/b.tif", "/fonts/dag.tif"}) std::filesystem::remove(dir + gone);
+    std::string err;
+    ASSERT_EQ(record("--frames 2", &err, dir, "cd '" + dir + "' &&"), 0) << err;
+    EXPECT_NE(err.find("warning: 2 of the intro's files did not load"), std::string::npos) << err;
+    EXPECT_NE(err.find("fonts/b.tif, fonts/dag.tif"), std::string::npos) << err;
+    // With every file in place nothing is said.
+    ASSERT_EQ(record("--frames 2", &err, dir), 0) << err;
+    EXPECT_EQ(err, "");
+}
+
+TEST(Recorder, SignalsStopTheRunBetweenTurnsAndLeaveWholeFiles) {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        std::string dir = scratch("signal");
+        std::filesystem::create_directory(dir + "/tmp");
+        const pid_t pid = start_recorder("--frames 100000 --png-every 50 --png " + dir + "/png --wav " + dir +
+                                             "/s.wav --trace " + dir + "/t.jsonl",
+                                         dir + "/stderr.txt", "TMPDIR='" + dir + "/tmp'");
+        // Stop it once it is well into the loop.
+        std::error_code none;
+        for (int i = 0; i < 6000 && std::filesystem::file_size(dir + "/s.wav", none) + 1 < 100001; ++i)
+            pause_ms(5);
+        kill(pid, sig);
+        const int status = wait_recorder(pid);
+        ASSERT_TRUE(WIFSIGNALED(status)) << sig << ": " << slurp(dir + "/stderr.txt");
+        EXPECT_EQ(WTERMSIG(status), sig);
+        EXPECT_NE(slurp(dir + "/stderr.txt").find("stopped by"), std::string::npos);
+        // The WAV's header says what it holds: whole turns of 735 frames of 4 bytes.
+        const std::string wav = slurp(dir + "/s.wav");
+        ASSERT_GT(wav.size(), 44u);
+        EXPECT_EQ(le32(wav, 40), wav.size() - 44) << sig;
+        EXPECT_EQ(le32(wav, 4), wav.size() - 8) << sig;
+        EXPECT_EQ((wav.size() - 44) % (735 * 4), 0u) << sig;
+        // The trace ends with whole lines and the shut-down the run had.
+        const std::string text = slurp(dir + "/t.jsonl");
+        ASSERT_FALSE(text.empty());
+        EXPECT_EQ(text.back(), '\n');
+        EXPECT_NE(lines(text).back().find("\"phase\":\"end\""), std::string::npos) << lines(text).back();
+        for (const auto& name : listing(dir + "/png"))
+            EXPECT_GT(std::filesystem::file_size(dir + "/png/" + name), 1000u);
+        EXPECT_TRUE(listing(dir + "/tmp").empty()) << sig;
+    }
+}
+
+TEST(Recorder, AnEndedVideoLeavesNoEncoderNoVideoAndNoTemporaryFiles) {
+    // ffmpeg itself, and an encoder that ignores SIGTERM and has to be killed.
+    for (const bool stubborn : {false, true}) {
+        std::string dir = scratch("video-signal");
+        std::filesystem::create_directories(dir + "/tmp");
+        std::string path;
+        if (stubborn) {
+            std::filesystem::create_directories(dir + "/bin");
+            std::ofstream(dir + "/bin/ffmpeg") << "#!/bin/sh\ntrap '' TERM\nexec sleep 120\n";
+            std::filesystem::permissions(dir + "/bin/ffmpeg", std::filesystem::perms::owner_all);
+            path = "PATH='" + dir + "/bin':\"$PATH\" ";
+        }
+        const pid_t pid = start_recorder("--frames 600 --png-every 10 --video " + dir + "/v.mp4",
+                                         dir + "/stderr.txt", path + "TMPDIR='" + dir + "/tmp'");
+        std::vector<pid_t> encoder;
+        for (int i = 0; i < 12000 && encoder.empty(); ++i) {
+            pause_ms(5);
+            encoder = children_of(pid);
+        }
+        ASSERT_EQ(encoder.size(), 1u) << "no encoder seen";
+        if (stubborn) pause_ms(100);  // until the encoder's shell has set its trap
+        kill(pid, SIGTERM);
+        const int status = wait_recorder(pid);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << slurp(dir + "/stderr.txt");
+        EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(encoder[0])))
+            << "the encoder lives on";
+        EXPECT_FALSE(std::filesystem::exists(dir + "/v.mp4"));
+        EXPECT_TRUE(listing(dir + "/tmp").empty());
+    }
+}
+
+TEST(Recorder, AFailedVideoLeavesNothingBehind) {
+    // An encoder that writes part of its output and fails at once, or after taking a few frames.
+    for (const char* read : {"", "head -c 5000000 >/dev/null\n"}) {
+        std::string dir = scratch("video-fail");
+        std::filesystem::create_directories(dir + "/bin");
+        std::filesystem::create_directory(dir + "/tmp");
+        std::ofstream(dir + "/bin/ffmpeg")
+            << "#!/bin/sh\nfor a; do out=$a; done\nprintf part > \"${out#file:}\"\n"
+            << read << "exit 1\n";
+        std::filesystem::permissions(dir + "/bin/ffmpeg", std::filesystem::perms::owner_all);
+        std::string err;
+        EXPECT_EQ(record("--frames 60 --video " + dir + "/v.mp4", &err, dir,
+                         "PATH='" + dir + "/bin':\"$PATH\" TMPDIR='" + dir + "/tmp'"),
+                  2)
+            << read;
+        EXPECT_NE(err.find("could not make the video"), std::string::npos) << err;
+        EXPECT_FALSE(std::filesystem::exists(dir + "/v.mp4"));
+        EXPECT_TRUE(listing(dir + "/tmp").empty());
+    }
+}
+
+// What ffprobe says of a video's streams: "codec|rate|frames" a line.
+std::string video_streams(const std::string& video, const std::string& dir) {
+    const std::string out = dir + "/streams.txt";
+    std::system(("ffprobe -v error -count_frames -show_entries stream=codec_name,r_frame_rate,nb_read_frames "
+                 "-of compact=p=0:nk=1 'file:" +
+                 video + "' >'" + out + "' 2>&1")
+                    .c_str());
+    return slurp(out);
+}
+
+TEST(Recorder, VideoIsStreamedToTheEncoder) {
+    // The frames and the sound reach ffmpeg through pipes: nothing goes to the temporary folder,
+    // the kept frames make the video at their rate with all the sound, and the same options give
+    // the same bytes.
+    std::string a = scratch("video-a"), b = scratch("video-b");
+    for (const std::string& dir : {a, b}) {
+        std::filesystem::create_directory(dir + "/tmp");
+        ASSERT_EQ(record("--frames 60 --png-every 3 --video " + dir + "/v.mp4", nullptr, dir,
+                         "TMPDIR='" + dir + "/tmp'"),
+                  0);
+        EXPECT_TRUE(listing(dir + "/tmp").empty());
+    }
+    EXPECT_EQ(video_streams(a + "/v.mp4", a), "h264|20/1|20\naac|0/0|44\n");
+    EXPECT_EQ(slurp(a + "/v.mp4"), slurp(b + "/v.mp4"));
+    // Frame files beside it, and another quality.
+    ASSERT_EQ(record("--frames 4 --crf 30 --video " + b + "/w.mp4 --png " + b + "/png", nullptr, b), 0);
+    EXPECT_EQ(video_streams(b + "/w.mp4", b), "h264|60/1|4\naac|0/0|3\n");
+    EXPECT_EQ(listing(b + "/png").size(), 4u);
+    EXPECT_NE(slurp(b + "/w.mp4"), slurp(a + "/v.mp4"));
+}
+
+TEST(Recorder, AFullDiskEndsTheRunAtOnceAndLeavesDevicesAlone) {
+    // A device of its own that is always full, so that nothing outside the scratch folder is at
+    // stake should the failure path remove what it must not.
+    std::string dir = scratch("full");
+    if (mknod((dir + "/full").c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0) GTEST_SKIP() << "no mknod here";
+    for (const char* output : {"--wav", "--trace"}) {
+        std::string err;
+        EXPECT_EQ(record("--frames 1000000 " + std::string(output) + " " + dir + "/full", &err, dir), 2)
+            << output;
+        EXPECT_NE(err.find("disk full"), std::string::npos) << output << ": " << err;
+        struct stat st;
+        ASSERT_EQ(stat((dir + "/full").c_str(), &st), 0) << output << ": the device was removed";
+        EXPECT_TRUE(S_ISCHR(st.st_mode));
+    }
+}
+
+TEST(Recorder, VideoFromFoldersWithPercentSigns) {
+    // ffmpeg reads % in an image sequence's name as a pattern; folder names are the user's own.
+    struct Case {
+        std::string png;  // --png folder under the scratch folder, or "" for the temporary one
+        std::string tmp;  // TMPDIR under the scratch folder
+    } cases[] = {{"frames%d", "tmp"}, {"", "tmp%05d"}};
+    for (const auto& c : cases) {
+        std::string dir = scratch("percent");
+        std::filesystem::create_directory(dir + "/" + c.tmp);
+        const std::string png = c.png.empty() ? "" : " --png '" + dir + "/" + c.png + "'";
+        std::string err;
+        ASSERT_EQ(record("--frames 30" + png + " --video " + dir + "/v.mp4", &err, dir,
+                         "TMPDIR='" + dir + "/" + c.tmp + "'"),
+                  0)
+            << err;
+        EXPECT_EQ(video_frames(dir + "/v.mp4"), 30) << c.png << c.tmp;
+        EXPECT_TRUE(listing(dir + "/" + c.tmp).empty());
+        if (!c.png.empty()) {
+            EXPECT_EQ(listing(dir + "/" + c.png).size(), 30u);  // frames only, no sound file
+        }
+    }
+}
+
+TEST(Recorder, AFrameTheDisplayCannotGiveBackFailsTheRun) {
+    std::string dir = scratch("unread");
+    std::string err;
+    // ASan checks that its runtime is loaded first; the preloaded library would come before it.
+    const std::string env = std::string("LD_PRELOAD=") + ZT_READ_BACK_FAILS +
+                            " ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0";
+    EXPECT_EQ(record("--frames 30 --png " + dir + " --trace " + dir + "/t.jsonl", &err, dir, env), 2);
+    EXPECT_NE(err.find("frame 1 could not be read back"), std::string::npos) << err;
+    EXPECT_FALSE(std::filesystem::exists(dir + "/frame-00001.png"));
+    EXPECT_EQ(calls(lines(slurp(dir + "/t.jsonl")), "present_frame").size(), 1u) << "the run stops there";
+}
+
+// A copy of the recorder in a folder of its own, started from another folder: the data is found
+// beside the executable or above it, relative output paths land in the starting folder, and with
+// no data anywhere the message names every folder looked in.
+TEST(Recorder, FindsItsDataFromAnyFolderAndWritesWhereItIsStarted) {
+    namespace fs = std::filesystem;
+    const fs::path fonts = fs::path(ZT_SOURCE_FONTS);
+    struct Case {
+        const char* name;
+        const char* exe_folder;    // where the copy of the recorder goes, under the scratch folder
+        const char* fonts_folder;  // where fonts/ goes, or nullptr for nowhere
+    } cases[] = {
+        {"build-tree", "tree/build", "tree"},
+        {"beside", "bin", "bin"},
+        {"nowhere", "bin", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path top = scratch(c.name);
+        fs::create_directories(top / c.exe_folder);
+        fs::create_directories(top / "start");
+        const fs::path copy = top / c.exe_folder / "zorva-telik-record";
+        fs::copy_file(RECORDER, copy);
+        if (c.fonts_folder) fs::create_directory_symlink(fonts, top / c.fonts_folder / "fonts");
+        const std::string command = "cd '" + (top / "start").string() + "' && timeout -k 5 " +
+                                    std::to_string(RUN_SECONDS) + " '" + copy.string() +
+                                    "' --frames 2 --png out --trace t.jsonl 2>err.txt";
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+        EXPECT_TRUE(fs::exists(top / "start" / "out" / "frame-00002.png"));
+        const auto trace = lines(slurp((top / "start" / "t.jsonl").string()));
+        const std::string err = slurp((top / "start" / "err.txt").string());
+        if (c.fonts_folder) {
+            for (const char* op : {"load_music", "load_sprite", "load_image"})
+                for (const auto& l : calls(trace, op))
+                    EXPECT_NE(l.find("\"ret\":1}"), std::string::npos) << l;
+            EXPECT_TRUE(calls(trace, "show_message").empty()) << err;
+        } else if (fs::exists(fs::path(ZT_INSTALLED_DATA) / "fonts")) {
+            // This machine has the intro installed: the data is found there, correctly.
+        } else {
+            EXPECT_NE(err.find("lan!: müzik nerde?!"), std::string::npos) << err;
+            for (const fs::path& folder : {top / "start", top / "bin", top, fs::path(ZT_INSTALLED_DATA)})
+                EXPECT_NE(err.find("\n" + folder.string() + "\n"), std::string::npos)
+                    << folder << " in " << err;
+        }
+    }
+}
+
+namespace {
+
+// Writes a w x h picture of pure black, which a keyed sprite shows as wholly transparent (and
+// an image as black), as a 24-bit BMP: the loader tells files by their content.
+void write_black_picture(const std::string& path, int w, int h) {
+    const int row = (w * 3 + 3) / 4 * 4;
+    const uint32_t data = static_cast<uint32_t>(row) * static_cast<uint32_t>(h);
+    std::vector<uint8_t> b(54 + data, 0);
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    b[0] = 'B';
+    b[1] = 'M';
+    put32(2, 54 + data);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, static_cast<uint32_t>(w));
+    put32(22, static_cast<uint32_t>(h));
+    b[26] = 1;   // planes
+    b[28] = 24;  // bits a pixel
+    put32(34, data);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), b.size());
+}
+
+// The size the trace reports for sprite n.
+std::pair<int, int> traced_size(const std::vector<std::string>& trace, int n) {
+    auto ret = [&](const char* op) {
+        for (const auto& l : calls(trace, op))
+            if (args_of(l) == std::to_string(n)) return std::stoi(l.substr(l.find("\"ret\":") + 6));
+        return 0;
+    };
+    return {ret("sprite_width"), ret("sprite_height")};
+}
+
+}  // namespace
+
+// The shipped scene with each layer in turn made invisible (its pictures replaced by transparent
+// ones of the same size, so that nothing else moves): every layer must change the frame. The
+// frame is taken while the mountain crosses: at 5 turns a second it starts at turn 152.
+TEST(Recorder, EveryLayerOfTheShippedSceneReachesTheFrame) {
+    namespace fs = std::filesystem;
+    const std::string options = " --refresh 5 --frames 400 --png-every 399 --png frames --trace t.jsonl";
+    const std::string full = scratch("scene");
+    fs::create_directory_symlink(fs::absolute("fonts"), full + "/fonts");
+    ASSERT_EQ(record(options, nullptr, full, "cd '" + full + "' &&"), 0);
+    const std::string frame = slurp(full + "/frames/frame-00002.png");
+    ASSERT_FALSE(frame.empty());
+    const auto trace = lines(slurp(full + "/t.jsonl"));
+
+    std::vector<std::string> letters;
+    for (char c = 'a'; c <= '{'; ++c) letters.push_back(std::string(1, c));
+    const struct {
+        const char* layer;
+        std::vector<std::string> files;  // picture names in fonts/, without ".tif"
+        int first_sprite;                // the sprite number of the first file, -1 for the backdrop
+    } layers[] = {
+        {"backdrop", {"grad1"}, -1}, {"mountain", {"dag"}, 127},  {"pointer", {"sup4"}, 125},
+        {"letters", letters, 0},     {"clouds", {"bulut1"}, 126}, {"glow", {"bib5"}, 124},
+    };
+    std::vector<std::string> dirs;
+    for (const auto& l : layers) {
+        const std::string dir = scratch(l.layer);
+        fs::create_directory(dir + "/fonts");
+        for (const auto& e : fs::directory_iterator("fonts"))
+            fs::create_symlink(fs::absolute(e.path()), dir + "/fonts/" + e.path().filename().string());
+        for (size_t i = 0; i < l.files.size(); ++i) {
+            const std::string path = dir + "/fonts/" + l.files[i] + ".tif";
+            fs::remove(path);
+            // The scene asks the size of the letters, the pointer and the cloud, which steers them;
+            // the backdrop, the mountain and the glow only cover what their size covers.
+            auto [w, h] = l.first_sprite < 0 ? std::pair{0, 0} : traced_size(trace, l.first_sprite + int(i));
+            if (w == 0) w = h = 1;
+            write_black_picture(path, w, h);
+        }
+        dirs.push_back(dir);
+    }
+    std::vector<int> status;
+    for (const auto& dir : dirs) status.push_back(record(options, nullptr, dir, "cd '" + dir + "' &&"));
+    for (size_t i = 0; i < dirs.size(); ++i) {
+        ASSERT_EQ(status[i], 0) << layers[i].layer;
+        const std::string without = slurp(dirs[i] + "/frames/frame-00002.png");
+        EXPECT_FALSE(without.empty()) << layers[i].layer;
+        EXPECT_NE(without, frame) << "the frame looks the same without the " << layers[i].layer;
     }
 }

@@ -31,6 +31,7 @@ void start_clouds(const std::vector<int>& randoms, int w, int h) {
     standin.sprite_h[126] = h;
     cloud_start();
     cloud_read_sprite_size();
+    standin_open_quad_pass();
     standin.calls.clear();
 }
 
@@ -40,10 +41,10 @@ struct Draw {
 
 std::vector<Draw> draws() {
     std::vector<Draw> out;
-    for (const std::string& s : standin_calls("draw_quad")) {
-        Draw d{};
-        EXPECT_EQ(std::sscanf(s.c_str(), "draw_quad(%d,%d,%d,%d)", &d.q, &d.x, &d.y, &d.t), 4) << s;
-        out.push_back(d);
+    for (const Call& c : standin_calls("draw_quad")) {
+        EXPECT_FALSE(c.refused);
+        out.push_back({static_cast<int>(c.number(0)), static_cast<int>(c.number(1)),
+                       static_cast<int>(c.number(2)), static_cast<int>(c.number(3))});
     }
     return out;
 }
@@ -55,10 +56,9 @@ TEST(CloudStart, MakesFiveDrawsPerCloudInOrderAndFillsTheTable) {
     clouds.cloud_slots.rows[5][0] = clouds.cloud_slots.rows[5][6] = 9.0f;  // left from an earlier run
     for (int i = 0; i < 155; ++i) standin.random_values.push_back(i % 11);
     cloud_start();
-    std::vector<std::string> expected;
+    std::vector<Call> expected;
     for (int row = 0; row < 31; ++row)
-        for (int max : {450, 250, 10, 150, 100})
-            expected.push_back("random_int(" + std::to_string(max) + ")");
+        for (int max : {450, 250, 10, 150, 100}) expected.push_back({"random_int", {max}});
     EXPECT_EQ(standin.calls, expected);
     for (int row = 0; row < 31; ++row) {
         const float* c = clouds.cloud_slots.rows[row];
@@ -79,7 +79,7 @@ TEST(CloudStep, SizesAndDrawsFromThePlaceBeforeTheMove) {
     cloud_step(2);
     // height 80 + sin(4.44) * 3 = 77.1; y 300 - sin(8) * 10 = 290.1; transparency is row 2's 150
     EXPECT_EQ(standin.calls,
-              (std::vector<std::string>{"size_quad(126,150,77)", "draw_quad(126,800,290,150)"}));
+              (std::vector<Call>{{"size_quad", {126, 150, 77}}, {"draw_quad", {126, 800, 290, 150}}}));
     EXPECT_EQ(clouds.cloud_slots.rows[2][1], 795.0f);
     EXPECT_EQ(clouds.cloud_slots.rows[2][2], 300.0f);
 }
@@ -100,12 +100,12 @@ TEST(CloudStep, RespawnsOnceStrictlyPastTheUnroundedScaledWidth) {
         put_cloud(9, k.x_after + 3, 200, 3, k.percent, 60);
         cloud_step(9);
         const float* c = clouds.cloud_slots.rows[9];
-        std::vector<std::string> randoms = standin_calls("random_int");
+        std::vector<Call> randoms = standin_calls("random_int");
         std::vector<Draw> d = draws();
         ASSERT_EQ(d.size(), 1u);
         EXPECT_EQ(d[0].x, static_cast<int>(k.x_after) + 3) << "drawn before the move";
         if (k.respawns) {
-            EXPECT_EQ(randoms, (std::vector<std::string>{"random_int(550)", "random_int(550)"}));
+            EXPECT_EQ(randoms, (std::vector<Call>{{"random_int", {550}}, {"random_int", {550}}}));
             EXPECT_EQ(c[1], 1350.0f) << "x drawn first";
             EXPECT_EQ(c[2], 7.0f);
         } else {

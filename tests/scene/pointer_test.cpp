@@ -28,21 +28,18 @@ void turns(int n) {
 }
 
 // The recorded rotate_quad, size_quad and draw_quad calls of quad q, in order.
-std::vector<std::string> quad_calls(int q) {
-    std::vector<std::string> out;
-    const std::string args = '(' + std::to_string(q) + ',';
-    for (const auto& c : standin.calls)
-        for (const std::string op : {"rotate_quad", "size_quad", "draw_quad"})
-            if (c.size() > op.size() && c.compare(0, op.size(), op) == 0 &&
-                c.compare(op.size(), args.size(), args) == 0)
-                out.push_back(c);
+std::vector<Call> quad_calls(int q) {
+    std::vector<Call> out;
+    for (const Call& c : standin.calls)
+        if ((c.op == "rotate_quad" || c.op == "size_quad" || c.op == "draw_quad") && c.number(0) == q)
+            out.push_back(c);
     return out;
 }
 
 // The x of every recorded mountain draw, in order.
 std::vector<int> mountain_xs() {
     std::vector<int> xs;
-    for (const auto& c : quad_calls(127)) xs.push_back(std::stoi(c.substr(c.find(',') + 1)));
+    for (const Call& c : quad_calls(127)) xs.push_back(static_cast<int>(c.number(1)));
     return xs;
 }
 
@@ -60,19 +57,19 @@ TEST(Pointer, FirstFrameRocksThePointerAndAnchorsTheGlow) {
     standin.sprite_w[125] = 35;
     standin.sprite_h[125] = 47;
     ASSERT_TRUE(start_intro());
-    EXPECT_EQ(standin_calls("place_mouse"), std::vector<std::string>{"place_mouse(300,480)"});
+    EXPECT_EQ(standin_calls("place_mouse"), (std::vector<Call>{{"place_mouse", {300, 480}}}));
     standin.calls.clear();
     standin.pending_dx = 4;  // the first sample's motion lands on the start position
     standin.pending_dy = -6;
     frame_turn();
 
     // wobble = sin(180) = -0.80115...: tilt -1.602 degrees, bob -8.01 px, glow sway -40.06 px.
-    EXPECT_EQ(quad_calls(125),
-              (std::vector<std::string>{"rotate_quad(125,-1.60230529,0)", "size_quad(125,35,47)",
-                                        "draw_quad(125,287,443,255)"}));
+    EXPECT_EQ(quad_calls(125), (std::vector<Call>{{"rotate_quad", {125, -1.60230529f, 0}},
+                                                  {"size_quad", {125, 35, 47}},
+                                                  {"draw_quad", {125, 287, 443, 255}}}));
     EXPECT_EQ(quad_calls(124),
-              std::vector<std::string>{"draw_quad(124,536,166,255)"});  // (304,474) - 40, mirrored
-    EXPECT_TRUE(quad_calls(127).empty());                               // the mountain starts parked
+              (std::vector<Call>{{"draw_quad", {124, 536, 166, 255}}}));  // (304,474) - 40, mirrored
+    EXPECT_TRUE(quad_calls(127).empty());                                 // the mountain starts parked
     EXPECT_EQ(pointer_state.wobble_phase, 180.1f);
 }
 
@@ -108,7 +105,7 @@ TEST(Pointer, GlowTransparencyGrowsWithTheDistanceFromTheCentre) {
         frame_turn();
         const auto glow = quad_calls(124);
         ASSERT_EQ(glow.size(), 1u);
-        EXPECT_EQ(glow[0].substr(glow[0].rfind(',') + 1), std::to_string(c.alpha) + ")") << c.x << "," << c.y;
+        EXPECT_EQ(glow[0].number(3), c.alpha) << c.x << "," << c.y;
     }
 }
 
@@ -164,7 +161,7 @@ TEST(Mountain, CrossesAtHalfAPixelPerFrameThenParks) {
     EXPECT_EQ(std::vector<int>(xs.begin(), xs.begin() + 12),
               (std::vector<int>{800, 800, 799, 798, 798, 798, 797, 796, 796, 796, 795, 794}));
     EXPECT_EQ(xs.back(), -256);
-    EXPECT_EQ(quad_calls(127).back(), "draw_quad(127,-256,536,255)");
+    EXPECT_EQ(quad_calls(127).back(), (Call{"draw_quad", {127, -256, 536, 255}}));
     EXPECT_EQ(pointer_state.mountain_x, -256.0f);
 }
 
@@ -180,7 +177,7 @@ TEST(Mountain, ClockStartsACrossingOnlyPastItsPeriodAcrossTheWrap) {
         standin.clock_step = 5;  // the trigger's own reading is a fresh one
         frame_turn();
         standin.clock_step = 0;
-        EXPECT_EQ(quad_calls(127), std::vector<std::string>{"draw_quad(127,800,536,255)"}) << start;
+        EXPECT_EQ(quad_calls(127), (std::vector<Call>{{"draw_quad", {127, 800, 536, 255}}})) << start;
         EXPECT_EQ(pointer_state.scene_clock_start, static_cast<int32_t>(start + 30006));
 
         standin.clock = start + 30006 + 90000;

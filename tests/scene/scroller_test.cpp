@@ -15,27 +15,35 @@
 
 namespace {
 
-// The scroller as start-up leaves it, every letter image w x h pixels.
+// The scene as start-up leaves it, every letter image w x h pixels; the start-up calls dropped.
 void start_scroller(int w, int h) {
     standin_reset();
     for (int n = 0; n <= 26; ++n) {
         standin.sprite_w[n] = w;
         standin.sprite_h[n] = h;
     }
-    scroller_reset_slots();
-    scroller_build_text();
-    scroller_start();
+    ASSERT_TRUE(start_intro());
+    standin.calls.clear();
 }
 
-// One frame of the scroller's steps in the frame loop's order, with the quad pass running.
-// Returns the character consumed, or 0 when none was.
+// One turn of the frame loop. Returns the character the scroller consumed, or 0 when none was.
 char scroller_frame() {
-    int before = scroller.text_cursor;
-    scroller_emit();
-    int after = scroller.text_cursor;
-    scroller_advance();
-    for (int row = 0; row < 31; ++row) scroller_draw_slot(row);
+    const int before = scroller.text_cursor;
+    frame_turn();
+    const int after = scroller.text_cursor;
     return after != before ? scroller.scroll_text[after - 2] : 0;
+}
+
+// The recorded calls about letters: their sprite sizes and their quads (numbers 0 to 26).
+std::vector<Call> letter_calls(const std::string& only = "") {
+    std::vector<Call> out;
+    for (const Call& c : standin.calls)
+        if ((only.empty() || c.op == only) &&
+            (c.op == "sprite_width" || c.op == "sprite_height" || c.op == "size_quad" ||
+             c.op == "draw_quad") &&
+            c.number(0) <= 26)
+            out.push_back(c);
+    return out;
 }
 
 // Places a letter by hand into row.
@@ -127,8 +135,10 @@ TEST(Scroller, OneLettersQuadFollowsTheFormulasWithTheDrawBeforeTheMove) {
     scroller_frame();  // the first blank letter at x 800, y 300
     // height round((sin(16) + 2) * 15) = round(25.68) = 26; x round(800 + sin(10) * 10) = 795;
     // y round(300 + 22.5) = 322, the tie going to even.
-    EXPECT_EQ(standin.calls, (std::vector<std::string>{"sprite_width(26)", "sprite_height(26)",
-                                                       "size_quad(26,30,26)", "draw_quad(26,795,322,255)"}));
+    EXPECT_EQ(letter_calls(), (std::vector<Call>{{"sprite_width", {26}},
+                                                 {"sprite_height", {26}},
+                                                 {"size_quad", {26, 30, 26}},
+                                                 {"draw_quad", {26, 795, 322, 255}}}));
     EXPECT_EQ(scroller.letter_slots.rows[1][1], 796.0f);
     EXPECT_FLOAT_EQ(scroller.letter_slots.rows[1][2], 298.997192f);  // 300 + sin(796 / 80) * 2
 }
@@ -189,12 +199,11 @@ TEST(Scroller, RowsAreTakenInRingOrderAndAReusedRowDropsTheOldestLetter) {
         if (c && (c < '1' || c > '9')) rows.push_back(row);
     }
     EXPECT_EQ(rows, expected);
-    std::vector<std::string> draws = standin_calls("draw_quad");
+    std::vector<Call> draws = letter_calls("draw_quad");
     EXPECT_EQ(draws.size(), 31u);
-    for (const std::string& d : draws) {  // a letter 1 px wide is drawn at its whole x
-        int n = 0, x = 0;
-        ASSERT_EQ(std::sscanf(d.c_str(), "draw_quad(%d,%d,", &n, &x), 2);
-        EXPECT_NE(x, oldest_x) << d;
+    for (const Call& d : draws) {  // a letter 1 px wide is drawn at its whole x
+        EXPECT_FALSE(d.refused);
+        EXPECT_NE(d.number(1), oldest_x) << ::testing::PrintToString(d);
     }
     EXPECT_EQ(scroller.letter_slots.rows[1][1], 800.0f - static_cast<float>(scroller.scroll_speed));
 }
@@ -206,7 +215,7 @@ TEST(Scroller, ALetterWithoutAPictureLetsTheNextCharacterFollowNextFrame) {
     scroller.scroll_travel = 5;
     standin.calls.clear();
     EXPECT_EQ(consumed_over(2), (std::vector<Consumed>{{1, 'm', 4}, {2, 'e', 4}}));
-    EXPECT_EQ(standin_calls("size_quad").front(), "size_quad(12,0,0)");
+    EXPECT_EQ(letter_calls("size_quad").front(), (Call{"size_quad", {12, 0, 0}}));
 }
 
 TEST(Scroller, ALetterLeavesOnlyOnceWhollyPastTheLeftEdge) {

@@ -148,6 +148,53 @@ TEST_F(MusicManual, AFileThatCannotBeReadLeavesTheNumberAsItWas) {
     EXPECT_EQ(play_music(-1), 0);
 }
 
+// The check that keeps data away from the mixer, on its own: each limit of the format and of the
+// loader at its value and one past it. (The mixer refuses some of these itself, which would hide
+// a loose check.)
+TEST(ModuleCheck, EachLimitHoldsAtItsValueAndRefusesOnePast) {
+    std::vector<uint8_t> good = fixture_bytes({});
+    good.resize(std::max<size_t>(good.size(), 600));
+    auto set16 = [](std::vector<uint8_t> d, size_t at, int v) {
+        d[at] = static_cast<uint8_t>(v);
+        d[at + 1] = static_cast<uint8_t>(v >> 8);
+        return d;
+    };
+    auto set32 = [&](std::vector<uint8_t> d, size_t at, uint32_t v) {
+        return set16(set16(d, at, static_cast<int>(v & 0xFFFF)), at + 2, static_cast<int>(v >> 16));
+    };
+    const size_t size = good.size();
+    const struct {
+        const char* what;
+        std::vector<uint8_t> data;
+        size_t size;  // bytes handed to the check
+        bool accepted;
+    } cases[] = {
+        {"as written", good, size, true},
+        {"512 bytes, the loader's minimum", good, 512, true},
+        {"511 bytes", good, 511, false},
+        {"1 order", set16(good, 64, 1), size, true},
+        {"0 orders", set16(good, 64, 0), size, false},
+        {"256 orders", set16(good, 64, 256), size, true},
+        {"257 orders", set16(good, 64, 257), size, false},
+        {"1 channel", set16(good, 68, 1), size, true},
+        {"0 channels", set16(good, 68, 0), size, false},
+        {"64 channels", set16(good, 68, 64), size, true},
+        {"65 channels", set16(good, 68, 65), size, false},
+        {"256 patterns", set16(good, 70, 256), size, true},
+        {"257 patterns", set16(good, 70, 257), size, false},
+        {"128 instruments", set16(good, 72, 128), size, true},
+        {"129 instruments", set16(good, 72, 129), size, false},
+        {"header of 20 bytes", set32(good, 60, 20), size, true},
+        {"header of 19 bytes", set32(good, 60, 19), size, false},
+        {"header up to the end", set32(good, 60, static_cast<uint32_t>(size - 60)), size, true},
+        {"header one past the end", set32(good, 60, static_cast<uint32_t>(size - 59)), size, false},
+        {"version 1.04", set16(good, 58, 0x0104), size, true},
+        {"version 1.05", set16(good, 58, 0x0105), size, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(music_is_extended_module(c.data.data(), c.size), c.accepted) << c.what;
+}
+
 TEST_F(MusicManual, RefusedDataEmptiesTheNumber) {
     const std::vector<uint8_t> good = fixture_bytes({});
     std::vector<uint8_t> garbage(4000);
@@ -194,6 +241,8 @@ TEST_F(MusicManual, AFileOverTheSizeLimitIsRefusedUnread) {
     dir.write("big.xm", bytes);
     std::filesystem::resize_file(big, MUSIC_FILE_LIMIT + 1);  // sparse: nothing is written
     EXPECT_EQ(load_music(0, big.c_str()), 0);
+    std::filesystem::resize_file(big, MUSIC_FILE_LIMIT);
+    EXPECT_NE(load_music(0, big.c_str()), 0) << "a file of exactly the limit is read";
     std::filesystem::resize_file(big, bytes.size() + 1000);
     EXPECT_NE(load_music(0, big.c_str()), 0) << "the same module with a short tail loads";
 }
@@ -253,6 +302,26 @@ TEST_F(MusicOnDevice, TheFeederStreamsWhileTheDevicePlaysAndEndsWhenFreed) {
     free_music(0);
     EXPECT_EQ(thread_count_settled(before), before);
     EXPECT_EQ(music_pattern(0), 0);
+}
+
+// SDL's dummy device consumes the stream in real time: over three seconds, about five halves of
+// the buffer, the feeder thread must have every half filled before the device reaches it.
+TEST_F(MusicOnDevice, TheFeederKeepsAheadOfTheDeviceInRealTime) {
+    ASSERT_NE(load_music(0, dir.write("song.xm", fixture_bytes({})).c_str()), 0);  // 5.76 s
+    ASSERT_NE(play_music(0), 0);
+    SoundStream* stream = music_stream(0);
+    int wraps = 0;
+    int last = sound_stream_position(stream);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const int now = sound_stream_position(stream);
+        if (now < last) ++wraps;
+        last = now;
+    }
+    EXPECT_GE(wraps, 2) << "the device played the 1.16 s buffer round at least twice";
+    EXPECT_EQ(sound_stream_underruns(stream), 0);
+    EXPECT_EQ(sound_output_underruns(), 0);
 }
 
 TEST_F(MusicOnDevice, TwoHundredRestartsLeaveNoThreadAndNoMemoryBehind) {

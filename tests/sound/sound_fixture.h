@@ -12,10 +12,10 @@
 #include <thread>
 #include <vector>
 
+#include "platform/music_feeder.h"
+#include "platform/music_service.h"
 #include "platform/platform.h"
 #include "platform/sound_output.h"
-#include "soundtrack/music_feeder.h"
-#include "soundtrack/music_service.h"
 #include "xm_writer.h"
 
 constexpr int SIM_STEP_FRAMES = SOUND_RATE / 100;  // the output's progress during one 10 ms pass

@@ -1,16 +1,17 @@
 // Draws every shipped picture into a directory (the intro's fonts/), optionally with a preview PNG.
 //
-// Usage: generate_pictures OUTPUT_DIR [--font FILE] [--sheet PREVIEW.png]
+// Usage: generate_pictures OUTPUT_DIR [--font FILE] [--sheet PREVIEW.png] [--icons ICON_DIR]
 // The output depends on nothing but the font file: no clock, no outside random seed.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "icon.h"
 #include "pictures.h"
 
 namespace {
 
-constexpr const char* DEFAULT_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+constexpr const char* DEFAULT_FONT = "/usr/share/fonts/opentype/cherrybomb/CherryBomb-Regular.otf";
 
 bool write_one(const std::string& dir, const std::string& name, const RgbImage& image) {
     std::string path = dir + "/" + name;
@@ -23,15 +24,18 @@ bool write_one(const std::string& dir, const std::string& name, const RgbImage& 
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT_DIR [--font FILE] [--sheet PREVIEW.png]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s OUTPUT_DIR [--font FILE] [--sheet PREVIEW.png] [--icons ICON_DIR]\n",
+                     argv[0]);
         return 2;
     }
     std::string dir = argv[1];
     const char* font = DEFAULT_FONT;
     const char* sheet = nullptr;
+    const char* icons = nullptr;
     for (int i = 2; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--font") == 0) font = argv[i + 1];
         if (std::strcmp(argv[i], "--sheet") == 0) sheet = argv[i + 1];
+        if (std::strcmp(argv[i], "--icons") == 0) icons = argv[i + 1];
     }
 
     LetterSet letters;
@@ -56,5 +60,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pictures: cannot write %s\n", sheet);
         ok = false;
     }
+    if (icons != nullptr) ok = icons_write(icons, {backdrop, cloud, mountain, glow, pointer}) && ok;
     return ok ? 0 : 1;
 }

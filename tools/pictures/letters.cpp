@@ -10,12 +10,19 @@
 
 namespace {
 
-constexpr int SUPERSAMPLE = 8;          // drawing resolution per output pixel, each way
-constexpr int LETTER_PIXEL_SIZE = 50;   // font size in output pixels (em height)
-constexpr float OUTLINE_WIDTH = 2.25f;  // dark edge around the glyph, output pixels
-constexpr float PADDING = 1.0f;         // black margin beyond the edge, output pixels
-constexpr float BEVEL_WIDTH = 3.0f;     // lit or shaded band inside the glyph's rim, output pixels
+constexpr int SUPERSAMPLE = 8;         // drawing resolution per output pixel, each way
+constexpr int LETTER_PIXEL_SIZE = 56;  // font size in output pixels (em height)
+// Dark edge around the glyph, output pixels: wide enough that the scroller's smallest letters
+// (about a third of full size, sampled bilinearly) still show it against a bright cloud.
+constexpr float OUTLINE_WIDTH = 4.0f;
+constexpr float PADDING = 1.0f;      // black margin beyond the edge, output pixels
+constexpr float BEVEL_WIDTH = 3.0f;  // lit or shaded band inside the glyph's rim, output pixels
+// A gap the outline leaves inside a letter (a small counter, the mouth of a C) smaller than this
+// many output pixels is filled with the outline's colour: through the colour key it would show
+// as a speck of sky inside the letter.
+constexpr int SMALLEST_COUNTER = 40;
 constexpr Rgbf OUTLINE_COLOUR = {22, 14, 58};
+constexpr Rgbf HIGHLIGHT_COLOUR = {255, 238, 150};  // the lit bevel: pale gold, not white
 
 // One glyph's coverage at the drawing resolution.
 struct GlyphBitmap {
@@ -26,14 +33,45 @@ struct GlyphBitmap {
 };
 
 // The fill's colour from the top of the capitals (t = 0) to the baseline (t = 1) and below:
-// a pale gold sky above a sharp horizon, deep orange to rose below it.
+// warm gold above a sharp horizon, deep orange to rose below it. The top stays saturated, so
+// it never matches the clouds' near-white.
 Rgbf letter_gradient(float t) {
-    const Rgbf top = {255, 252, 220};
-    const Rgbf upper = {255, 196, 52};
+    const Rgbf top = {255, 226, 112};
+    const Rgbf upper = {255, 178, 36};
     const Rgbf lower = {255, 120, 24};
     const Rgbf bottom = {214, 38, 104};
     if (t < 0.52f) return mix(top, upper, smoothstep(0.0f, 0.52f, t));
     return mix(lower, bottom, clamp01((t - 0.52f) / 0.6f));
+}
+
+// Adds to the rim every gap (4-connected, neither glyph nor rim, not reaching the border) of fewer
+// than `smallest` cells.
+void fill_small_gaps(const std::vector<bool>& inside, std::vector<bool>& rim, int width, int height,
+                     int smallest) {
+    std::vector<int> region(inside.size(), -1);
+    std::vector<int> members;
+    for (int start = 0; start < width * height; ++start) {
+        if (region[start] >= 0 || inside[start] || rim[start]) continue;
+        members.assign(1, start);
+        region[start] = start;
+        bool border = false;
+        for (size_t head = 0; head < members.size(); ++head) {
+            const int k = members[head];
+            const int x = k % width, y = k / width;
+            border = border || x == 0 || y == 0 || x == width - 1 || y == height - 1;
+            const int next[4] = {x > 0 ? k - 1 : -1, x + 1 < width ? k + 1 : -1, y > 0 ? k - width : -1,
+                                 y + 1 < height ? k + width : -1};
+            for (int n : next) {
+                if (n >= 0 && region[n] < 0 && !inside[n] && !rim[n]) {
+                    region[n] = start;
+                    members.push_back(n);
+                }
+            }
+        }
+        if (!border && static_cast<int>(members.size()) < smallest) {
+            for (int k : members) rim[k] = true;
+        }
+    }
 }
 
 }  // namespace
@@ -108,6 +146,11 @@ bool letters_draw(const char* font_path, LetterSet& out) {
         for (float& d : to_glyph) d = std::sqrt(d);
         for (float& d : to_rim) d = std::sqrt(d);
 
+        std::vector<bool> rim(inside.size());
+        for (size_t k = 0; k < inside.size(); ++k) rim[k] = !inside[k] && to_glyph[k] <= outline;
+        fill_small_gaps(inside, rim, canvas_width, canvas_height,
+                        SMALLEST_COUNTER * SUPERSAMPLE * SUPERSAMPLE);
+
         Canvas canvas = canvas_make(canvas_width, canvas_height);
         std::vector<float> covered(inside.size(), 0.0f);
         auto rim_at = [&](int x, int y) {
@@ -130,13 +173,13 @@ bool letters_draw(const char* font_path, LetterSet& out) {
                     float band = 1.0f - smoothstep(0.0f, bevel, to_rim[k]);
                     Rgbf colour = fill;
                     if (facing > 0.0f) {
-                        colour = mix(colour, Rgbf{255, 255, 255}, 0.55f * band * facing);
+                        colour = mix(colour, HIGHLIGHT_COLOUR, 0.6f * band * facing);
                     } else {
                         colour = scale(colour, 1.0f + 0.45f * band * facing);
                     }
                     canvas_set(canvas, x, y, colour);
                     covered[k] = 1.0f;
-                } else if (to_glyph[k] <= outline) {
+                } else if (rim[k]) {
                     canvas_set(canvas, x, y, OUTLINE_COLOUR);
                     covered[k] = 1.0f;
                 }

@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr float PI = 3.14159265f;
-
 constexpr int GLOW_SIZE = 128;        // pixels, square
 constexpr int POINTER_SIZE = 48;      // pixels, square
 constexpr int CLOUD_WIDTH = 256;      // pixels
@@ -17,10 +15,25 @@ constexpr int MOUNTAIN_HEIGHT = 64;   // pixels
 constexpr int BACKDROP_WIDTH = 800;   // pixels
 constexpr int BACKDROP_HEIGHT = 600;  // pixels
 
-// Keyed pictures fade toward a tint near the sky's own colour where they end, not toward black,
-// so their borders melt into the sky instead of leaving a dark ring.
-constexpr Rgbf GLOW_EDGE = {24, 32, 86};
-constexpr Rgbf CLOUD_EDGE = {52, 60, 104};
+// The glow is light added to the sky behind it: where its key cuts it off, it is the sky's own
+// colour at the height where it usually stands (mirrored from the pointer's start), so the cut
+// does not show. It stays small, so that over a cloud it reads as a star, not as a plate.
+constexpr int GLOW_SCREEN_TOP = 120;        // screen row of the picture's top row
+constexpr float GLOW_HALO_RADIUS = 22.0f;   // pixels to where the round halo is gone
+constexpr float GLOW_RAY_LENGTH = 44.0f;    // pixels from the middle to the tip of a long ray
+constexpr float GLOW_CROSS_LENGTH = 26.0f;  // ... of a short diagonal ray
+constexpr float GLOW_RAY_WIDTH = 14.0f;     // pixels from a ray's axis to its edge at its root
+constexpr float GLOW_CUT = 0.015f;          // fainter light than this is left transparent
+constexpr Rgbf GLOW_TINT = {170, 205, 255};
+constexpr Rgbf CLOUD_RIM_TINT = {168, 180, 222};
+
+// The night sky's colour at a screen row, before its haze, stars and dither.
+Rgbf sky_colour(float y) {
+    const float t = y / (BACKDROP_HEIGHT - 1);
+    Rgbf colour = mix(Rgbf{4, 6, 26}, Rgbf{16, 26, 78}, smoothstep(0.0f, 0.7f, t));
+    colour = mix(colour, Rgbf{70, 62, 132}, smoothstep(0.62f, 1.0f, t) * 0.85f);
+    return mix(colour, Rgbf{150, 96, 132}, smoothstep(0.9f, 1.0f, t) * 0.45f);
+}
 
 // Turns a supersampled canvas and its coverage (1 where the picture is) into the output picture.
 RgbImage finish(const Canvas& canvas, const std::vector<float>& covered, int factor) {
@@ -34,25 +47,30 @@ RgbImage glow_draw_picture() {
     const int n = GLOW_SIZE * ss;
     Canvas canvas = canvas_make(n, n);
     std::vector<float> covered(static_cast<size_t>(n) * n, 0.0f);
-    const float centre = n * 0.5f;
-    const float radius = n * 0.5f;
+    const float centre = GLOW_SIZE * 0.5f;
     for (int y = 0; y < n; ++y) {
+        const Rgbf sky = sky_colour(static_cast<float>(GLOW_SCREEN_TOP) + (y + 0.5f) / ss);
         for (int x = 0; x < n; ++x) {
-            float dx = (x + 0.5f - centre) / radius;
-            float dy = (y + 0.5f - centre) / radius;
-            float r = std::sqrt(dx * dx + dy * dy);
-            float angle = std::atan2(dy, dx);
-            float core = std::exp(-r * r * 30.0f);
-            float halo = std::exp(-r * 3.6f);
-            float rays =
-                std::pow(std::fabs(std::cos(angle * 2.0f)), 60.0f) * std::exp(-r * 2.6f) * 0.5f +
-                std::pow(std::fabs(std::cos(angle * 2.0f + PI / 2.0f)), 90.0f) * std::exp(-r * 4.5f) * 0.3f;
-            // Everything fades out before the border, which stays pure black.
-            float window = 1.0f - smoothstep(0.55f, 0.97f, r);
-            float light = clamp01((core + halo * 0.6f + rays) * window);
-            if (light < 0.1f) continue;
-            Rgbf hot = mix(Rgbf{120, 170, 255}, Rgbf{255, 255, 255}, smoothstep(0.35f, 0.95f, light));
-            canvas_set(canvas, x, y, mix(GLOW_EDGE, hot, smoothstep(0.1f, 0.6f, light)));
+            // Distances in output pixels. The light falls off linearly (a cone for the halo,
+            // wedges for the rays), so over the sky it changes by a bounded step per pixel.
+            const float dx = (x + 0.5f) / ss - centre;
+            const float dy = (y + 0.5f) / ss - centre;
+            const float ax = std::fabs(dx);
+            const float ay = std::fabs(dy);
+            const float r = std::sqrt(dx * dx + dy * dy);
+            const float halo = 1.0f - r / GLOW_HALO_RADIUS;
+            const float rays = std::max(1.0f - ax / GLOW_RAY_LENGTH - ay / GLOW_RAY_WIDTH,
+                                        1.0f - ay / GLOW_RAY_LENGTH - ax / GLOW_RAY_WIDTH);
+            const float u = (ax + ay) * 0.70710678f;  // along the diagonals
+            const float v = std::fabs(ax - ay) * 0.70710678f;
+            const float cross = 1.0f - u / GLOW_CROSS_LENGTH - v / GLOW_RAY_WIDTH;
+            const float light = std::max({halo * 1.25f, rays * 0.95f, cross * 0.5f, 0.0f});
+            if (light < GLOW_CUT) continue;
+            // Added to the sky it lies on: pale blue light, white-hot toward the middle.
+            const Rgbf tint = mix(GLOW_TINT, Rgbf{255, 255, 255}, smoothstep(0.3f, 1.2f, light));
+            Rgbf colour = {sky.r + tint.r * light, sky.g + tint.g * light, sky.b + tint.b * light};
+            colour = {std::min(colour.r, 255.0f), std::min(colour.g, 255.0f), std::min(colour.b, 255.0f)};
+            canvas_set(canvas, x, y, colour);
             covered[static_cast<size_t>(y) * n + x] = 1.0f;
         }
     }
@@ -99,7 +117,7 @@ RgbImage pointer_draw_picture() {
 }
 
 RgbImage cloud_draw_picture() {
-    const int ss = 2;
+    const int ss = 4;
     const int w = CLOUD_WIDTH * ss;
     const int h = CLOUD_HEIGHT * ss;
     Canvas canvas = canvas_make(w, h);
@@ -109,30 +127,42 @@ RgbImage cloud_draw_picture() {
     const float puffs[][3] = {{62, 84, 26},  {96, 66, 34},  {134, 54, 40}, {172, 68, 32},
                               {202, 86, 24}, {112, 90, 28}, {150, 90, 30}, {84, 96, 20},
                               {186, 96, 18}, {44, 96, 14},  {218, 98, 12}, {124, 40, 22}};
+    // The puffs' summed density, before the shaping of the whole cloud.
+    auto puff_density = [&](float cx, float cy) {
+        float density = 0.0f;
+        for (const auto& p : puffs) {
+            float dx = (cx - p[0]) / p[2];
+            float dy = (cy - p[1]) / p[2];
+            density += std::exp(-(dx * dx + dy * dy) * 1.6f);
+        }
+        return density;
+    };
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
             float cx = (x + 0.5f) / ss;
             float cy = (y + 0.5f) / ss;
-            float density = 0.0f;
-            for (const auto& p : puffs) {
-                float dx = (cx - p[0]) / p[2];
-                float dy = (cy - p[1]) / p[2];
-                density += std::exp(-(dx * dx + dy * dy) * 1.6f);
-            }
+            float density = puff_density(cx, cy);
             float fluff = noise_fractal(noise, cx / 14.0f, cy / 14.0f, 4);
             density = density * (0.55f + 0.9f * fluff);
-            // A flatter base, and nothing near the picture's border.
-            density *= 1.0f - smoothstep(100.0f, 118.0f, cy);
+            // A flattish base that rises and sags along its length, and nothing near the
+            // picture's border.
+            const float base = 103.0f + 18.0f * (noise_fractal(noise, cx / 34.0f + 7.0f, 3.0f, 2) - 0.5f);
+            density *= 1.0f - smoothstep(base - 12.0f, base + 4.0f, cy);
             float ex = (cx - 128.0f) / 124.0f;
             float ey = (cy - 68.0f) / 62.0f;
             density *= 1.0f - smoothstep(0.75f, 1.0f, std::sqrt(ex * ex + ey * ey));
             if (density < 0.22f) continue;
             float body = smoothstep(0.22f, 0.75f, density);
-            // Lit from above: bright tops, blue-grey undersides, denser parts brighter.
+            // Lit from the upper left: bright tops, blue-grey undersides, and each puff's own
+            // lit face where the puffs thin out toward the light.
             float height_light = 1.0f - smoothstep(30.0f, 112.0f, cy);
-            float light = clamp01(0.35f + 0.5f * height_light + 0.25f * smoothstep(0.9f, 2.2f, density));
+            float facing = clamp01(0.5f + 1.6f * (puff_density(cx, cy) - puff_density(cx - 3.0f, cy - 5.0f)));
+            float light = clamp01(0.15f + 0.35f * height_light + 0.2f * smoothstep(0.9f, 2.2f, density) +
+                                  0.45f * facing);
             Rgbf lit = mix(Rgbf{112, 122, 156}, Rgbf{250, 252, 255}, light);
-            canvas_set(canvas, x, y, mix(CLOUD_EDGE, lit, body));
+            // The thin edge is the same cloud a little bluer, never a dark line: the clouds are
+            // drawn half transparent over one another, and a dark rim would show as contours.
+            canvas_set(canvas, x, y, mix(mix(lit, CLOUD_RIM_TINT, 0.35f), lit, body));
             covered[static_cast<size_t>(y) * w + x] = 1.0f;
         }
     }
@@ -204,10 +234,8 @@ RgbImage backdrop_draw_picture() {
     Prng prng{0x6ad1u};
     NoiseField haze = noise_make(0xa5e1u, 16);
     for (int y = 0; y < BACKDROP_HEIGHT; ++y) {
-        float t = static_cast<float>(y) / (BACKDROP_HEIGHT - 1);
-        Rgbf colour = mix(Rgbf{4, 6, 26}, Rgbf{16, 26, 78}, smoothstep(0.0f, 0.7f, t));
-        colour = mix(colour, Rgbf{70, 62, 132}, smoothstep(0.62f, 1.0f, t) * 0.85f);
-        colour = mix(colour, Rgbf{150, 96, 132}, smoothstep(0.9f, 1.0f, t) * 0.45f);
+        const float t = static_cast<float>(y) / (BACKDROP_HEIGHT - 1);
+        const Rgbf colour = sky_colour(static_cast<float>(y));
         for (int x = 0; x < BACKDROP_WIDTH; ++x) {
             // A faint band of haze across the sky, and a little noise against banding.
             float band = noise_fractal(haze, x / 90.0f, y / 60.0f, 4);

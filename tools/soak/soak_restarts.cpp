@@ -11,9 +11,9 @@
 #include <string>
 #include <thread>
 
+#include "platform/music_service.h"
 #include "platform/platform.h"
 #include "process_figures.h"
-#include "soundtrack/music_service.h"
 #include "xm_writer.h"
 
 namespace {

@@ -10,10 +10,10 @@
 #include <string>
 #include <thread>
 
+#include "platform/music_service.h"
 #include "platform/platform.h"
 #include "platform/sound_output.h"
 #include "process_figures.h"
-#include "soundtrack/music_service.h"
 
 namespace {
 

@@ -82,7 +82,7 @@ XmInstrument lead() {
     constexpr uint32_t PERIOD = 64, LOOP = 8192, CYCLES = LOOP / PERIOD;
     XmInstrument ins;
     ins.name = "lead";
-    const int splits[2][2] = {{70, 6}, {82, 4}};  // highest note, low-pass harmonic
+    const int splits[2][2] = {{70, 13}, {82, 8}};  // highest note, low-pass harmonic
     for (const auto& split : splits) {
         std::vector<SynthPartial> p;
         const uint32_t top = harmonic_limit(split[0], PERIOD);
@@ -130,9 +130,9 @@ XmInstrument pad() {
     constexpr uint32_t PERIOD = 128, LOOP = 16384, CYCLES = LOOP / PERIOD;
     std::vector<SynthPartial> p;
     const uint32_t top = harmonic_limit(58, PERIOD);
-    add_saw(p, CYCLES - 1, top, 5.0f, 1.0f, 3);
-    add_saw(p, CYCLES, top, 5.0f, 1.0f, 0);
-    add_saw(p, CYCLES + 1, top, 5.0f, 1.0f, 11);
+    add_saw(p, CYCLES - 1, top, 7.0f, 1.0f, 3);
+    add_saw(p, CYCLES, top, 7.0f, 1.0f, 0);
+    add_saw(p, CYCLES + 1, top, 7.0f, 1.0f, 11);
     XmInstrument ins;
     ins.name = "pad";
     ins.samples.push_back(tone_sample("pad", synth_additive(p, LOOP, LOOP), 0, LOOP, 2));
@@ -148,7 +148,7 @@ XmInstrument arp() {
     std::vector<float> signal(ATTACK + PERIOD, 0.0f);
     for (uint32_t i = 0; i < ATTACK + PERIOD; ++i) {
         const float t = i < ATTACK ? 1.0f - static_cast<float>(i) / ATTACK : 0.0f;
-        const float cutoff = 2.5f + 9.0f * t * t;
+        const float cutoff = 4.5f + 12.0f * t * t;
         float v = 0.0f;
         for (uint32_t h = 1; h <= top; ++h) {
             const float r = static_cast<float>(h) / cutoff;
@@ -212,7 +212,9 @@ XmInstrument snare() {
         low += 0.45f * (n - low);           // low-pass near 4 kHz
         const float band = low - previous;  // then a first difference: removes the lows
         previous = low;
-        signal[i] = 0.8f * body + 1.6f * band * synth_decay(t / 0.09f);
+        // Saturated, so that its level follows the rattle's body rather than its first peak.
+        const float v = 1.6f * body + 3.2f * band * synth_decay(t / 0.14f);
+        signal[i] = v / (1.0f + 0.8f * std::fabs(v));
     }
     return drum("snare", signal, false);
 }
@@ -250,7 +252,7 @@ XmInstrument crash() {
 
 std::vector<XmInstrument> compose_instruments() {
     std::vector<XmInstrument> list = {lead(), bass(), pad(), arp(), kick(), snare(), {}, {}, crash()};
-    list[INS_HAT - 1] = drum("hat", hat_signal(0.07f, 0.018f, 0xBADC0DEu), false);
+    list[INS_HAT - 1] = drum("hat", hat_signal(0.09f, 0.03f, 0xBADC0DEu), false);
     list[INS_OPEN_HAT - 1] = drum("open hat", hat_signal(0.35f, 0.12f, 0xC0FFEEu), false);
     return list;
 }

@@ -3,7 +3,9 @@
 // Form, one 4-bar pattern (8 s at 120 BPM) per order: intro (2), theme (4), variation (4),
 // break (2), return of the theme (4), ending (2). Key A minor; the bass, pad and arpeggio follow
 // each bar's chord, the lead plays the melody on top with an echo, and in the return a second
-// voice a third below.
+// voice below it on the chord's tones. The theme starts thin and fills out; the variation has
+// its own progression; the quiet intro and break and the loud, full return give the song its
+// range of loudness.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -47,6 +49,7 @@ struct Section {
     bool crash;             // crash cymbal and kick on the first row
     bool fill;              // drum fill in the second half of the last bar
     int stop_row;           // from this row on everything is released (ROWS: never)
+    int gain;               // percent of every voice's level in this section
 };
 
 // ---- Melodies: notes with lengths in rows, four bars of 16 rows each -----------------------------
@@ -64,11 +67,11 @@ const char* const THEME_B2 =
     "C6:4 A5:2 F5:2 C6:2 D6:2 C6:4  B5:4 D6:4 B5:2 A5:2 G5:4 "
     "G#5:6 B5:2 E6:4 D6:2 B5:2  B5:6 A5:2 G#5:4 E5:4";
 const char* const VARIATION_1 =
-    "E5:3 A5:3 C6:2 B5:2 A5:2 E5:4  F5:3 A5:3 C6:2 D6:2 C6:2 A5:4 "
-    "G5:3 C6:3 E6:2 D6:2 C6:2 G5:4  B5:3 D6:3 B5:2 G5:6 r:2";
+    "F5:3 A5:3 C6:2 A5:2 F5:2 C5:4  D5:3 F5:3 A5:2 C6:2 A5:2 F5:4 "
+    "E5:3 A5:3 C6:2 B5:2 A5:2 E5:4  G#5:3 B5:3 E6:2 D6:2 B5:2 G#5:4";
 const char* const VARIATION_2 =
-    "E5:3 A5:3 C6:2 B5:2 C6:2 E6:4  F6:3 E6:3 C6:2 A5:4 C6:4 "
-    "E6:3 D6:3 C6:2 G5:4 E5:4  D5:3 G5:3 B5:2 D6:6 r:2";
+    "F5:3 A5:3 C6:2 D6:2 C6:2 A5:4  D6:3 C6:3 A5:2 F5:4 A5:4 "
+    "B5:3 D6:3 G5:2 B5:2 D6:2 F6:4  E6:3 D6:3 C6:2 G5:4 E5:4";
 const char* const VARIATION_3 =
     "D6:4 A5:4 F5:4 A5:4  B5:4 G5:4 D6:8 "
     "E6:4 C6:4 G5:4 C6:4  A5:8 C6:4 F6:4";
@@ -85,36 +88,39 @@ const char* const ENDING_2 = "C5:8 A4:8  B4:8 D5:8  A4:16 A4:16";
     { "Am", "F", "C", "G" }
 
 const Section SONG[] = {
-    // intro
-    {THEME_CHORDS, nullptr, false, BASS_NONE, ARP_HALF, DRUMS_NONE, false, false, ROWS},
-    {THEME_CHORDS, nullptr, false, BASS_EIGHTHS, ARP_ROLL, DRUMS_INTRO, false, true, ROWS},
-    // theme
-    {THEME_CHORDS, THEME_A1, false, BASS_SYNCOPATED, ARP_ROLL, DRUMS_BEAT, true, false, ROWS},
-    {THEME_CHORDS, THEME_A2, false, BASS_SYNCOPATED, ARP_ROLL, DRUMS_BEAT, false, false, ROWS},
-    {{"F", "G", "Em", "Am"}, THEME_B1, false, BASS_SYNCOPATED, ARP_ROLL, DRUMS_BEAT, false, false, ROWS},
-    {{"F", "G", "E", "E"}, THEME_B2, false, BASS_SYNCOPATED, ARP_ROLL, DRUMS_BEAT, false, true, ROWS},
-    // variation
-    {THEME_CHORDS, VARIATION_1, false, BASS_DRIVING, ARP_WIDE, DRUMS_BUSY, true, false, ROWS},
-    {THEME_CHORDS, VARIATION_2, false, BASS_DRIVING, ARP_WIDE, DRUMS_BUSY, false, false, ROWS},
-    {{"Dm", "G", "C", "F"}, VARIATION_3, false, BASS_DRIVING, ARP_WIDE, DRUMS_BUSY, false, false, ROWS},
-    {{"Dm", "E", "Am", "E"}, VARIATION_4, false, BASS_DRIVING, ARP_WIDE, DRUMS_BUSY, false, true, ROWS},
-    // break
-    {{"Dm", "Am", "F", "E"}, nullptr, false, BASS_LONG, ARP_HALF, DRUMS_NONE, true, false, ROWS},
-    {{"Dm", "Am", "F", "E"}, BREAK_2, false, BASS_LONG, ARP_HALF, DRUMS_BUILD, false, false, ROWS},
-    // return of the theme
-    {THEME_CHORDS, THEME_A1, true, BASS_SYNCOPATED, ARP_ROLL, DRUMS_BEAT, true, false, ROWS},
-    {THEME_CHORDS, THEME_A2, true, BASS_SYNCOPATED, ARP_ROLL, DRUMS_BEAT, false, false, ROWS},
-    {{"F", "G", "Em", "Am"}, THEME_B1, true, BASS_DRIVING, ARP_WIDE, DRUMS_BUSY, false, false, ROWS},
-    {{"F", "G", "E", "E"}, THEME_B2, true, BASS_DRIVING, ARP_WIDE, DRUMS_BUSY, false, true, ROWS},
+    // intro: the chords alone, then bass and hats
+    {THEME_CHORDS, nullptr, false, BASS_NONE, ARP_HALF, DRUMS_NONE, false, false, ROWS, 55},
+    {THEME_CHORDS, nullptr, false, BASS_EIGHTHS, ARP_ROLL, DRUMS_INTRO, false, true, ROWS, 65},
+    // theme: the melody over bass, pad and drums; the arpeggio joins in halves, then rolls
+    {THEME_CHORDS, THEME_A1, false, BASS_SYNCOPATED, ARP_NONE, DRUMS_BEAT, true, false, ROWS, 80},
+    {THEME_CHORDS, THEME_A2, false, BASS_SYNCOPATED, ARP_HALF, DRUMS_BEAT, false, false, ROWS, 82},
+    {{"F", "G", "Em", "Am"}, THEME_B1, false, BASS_SYNCOPATED, ARP_ROLL, DRUMS_BEAT, false, false, ROWS, 88},
+    {{"F", "G", "E", "E"}, THEME_B2, false, BASS_SYNCOPATED, ARP_ROLL, DRUMS_BEAT, false, true, ROWS, 88},
+    // variation, on progressions of its own
+    {{"F", "Dm", "Am", "E"}, VARIATION_1, false, BASS_DRIVING, ARP_WIDE, DRUMS_BUSY, true, false, ROWS, 92},
+    {{"F", "Dm", "G", "C"}, VARIATION_2, false, BASS_DRIVING, ARP_WIDE, DRUMS_BUSY, false, false, ROWS, 92},
+    {{"Dm", "G", "C", "F"}, VARIATION_3, false, BASS_DRIVING, ARP_WIDE, DRUMS_BUSY, false, false, ROWS, 95},
+    {{"Dm", "E", "Am", "E"}, VARIATION_4, false, BASS_DRIVING, ARP_WIDE, DRUMS_BUSY, false, true, ROWS, 95},
+    // break: quiet, then building up
+    {{"Dm", "Am", "F", "E"}, nullptr, false, BASS_LONG, ARP_HALF, DRUMS_NONE, true, false, ROWS, 50},
+    {{"Dm", "Am", "F", "E"}, BREAK_2, false, BASS_LONG, ARP_HALF, DRUMS_BUILD, false, false, ROWS, 62},
+    // return of the theme: louder and full, with the second voice, driving bass and busy drums
+    {THEME_CHORDS, THEME_A1, true, BASS_DRIVING, ARP_WIDE, DRUMS_BUSY, true, false, ROWS, 100},
+    {THEME_CHORDS, THEME_A2, true, BASS_DRIVING, ARP_ROLL, DRUMS_BUSY, false, true, ROWS, 100},
+    {{"F", "G", "Em", "Am"}, THEME_B1, true, BASS_DRIVING, ARP_WIDE, DRUMS_BUSY, false, false, ROWS, 100},
+    {{"F", "G", "E", "E"}, THEME_B2, true, BASS_DRIVING, ARP_WIDE, DRUMS_BUSY, false, true, ROWS, 100},
     // ending
-    {THEME_CHORDS, ENDING_1, false, BASS_SYNCOPATED, ARP_ROLL, DRUMS_BEAT, true, false, ROWS},
-    {{"F", "G", "Am", "Am"}, ENDING_2, false, BASS_LONG, ARP_ROLL, DRUMS_FINAL, false, false, 48},
+    {THEME_CHORDS, ENDING_1, false, BASS_SYNCOPATED, ARP_ROLL, DRUMS_BEAT, true, false, ROWS, 85},
+    {{"F", "G", "Am", "Am"}, ENDING_2, false, BASS_LONG, ARP_ROLL, DRUMS_FINAL, false, false, 48, 75},
 };
 
 // ---- Levels and placement ---------------------------------------------------------------------------
 
-constexpr int VOL_LEAD = 40, VOL_ECHO = 15, VOL_HARMONY = 24, VOL_BASS = 46, VOL_PAD = 20, VOL_ARP = 22;
-constexpr int VOL_KICK = 58, VOL_SNARE = 44, VOL_HAT = 26, VOL_OPEN_HAT = 22, VOL_CRASH = 30;
+// Every level is scaled by its section's gain and by this, which keeps the loudest section's
+// true peak below -1 dBFS at the intro's mixer settings.
+constexpr int MIX_PERCENT = 80;
+constexpr int VOL_LEAD = 48, VOL_ECHO = 18, VOL_HARMONY = 28, VOL_BASS = 28, VOL_PAD = 18, VOL_ARP = 22;
+constexpr int VOL_KICK = 56, VOL_SNARE = 64, VOL_HAT = 58, VOL_OPEN_HAT = 40, VOL_CRASH = 36;
 constexpr uint8_t PAN_LEAD = 0x70, PAN_ECHO = 0xC8, PAN_HARMONY = 0x48, PAN_ARP_LEFT = 0x40,
                   PAN_ARP_RIGHT = 0xC0;
 constexpr uint8_t PAN_PAD[3] = {0x48, 0x80, 0xB8};
@@ -178,16 +184,12 @@ std::vector<Event> parse_melody(const char* text) {
     return events;
 }
 
-// The diatonic note two scale steps below (A minor, with G# taken as the raised seventh).
-int third_below(int note) {
-    static const int SCALE[7] = {9, 11, 0, 2, 4, 5, 7};  // A B C D E F G
-    int pc = note_pc(note);
-    if (pc == 8) pc = 7;
-    int degree = 0;
-    while (SCALE[degree] != pc) ++degree;
-    const int target = SCALE[(degree + 5) % 7];
-    int below = note - 1;
-    while (note_pc(below) != target) --below;
+// The second voice under a melody note: the highest tone of the bar's chord at least a minor
+// third below it, so that it always agrees with the chord and never rubs against the melody.
+int harmony_below(int note, const Chord& chord) {
+    int below = note - 3;
+    while (note_pc(below) != chord.pcs[0] && note_pc(below) != chord.pcs[1] && note_pc(below) != chord.pcs[2])
+        --below;
     return below;
 }
 
@@ -196,6 +198,7 @@ int third_below(int note) {
 struct Writer {
     XmPattern pattern;  // the pattern being written
     int stop_row;       // no new notes from this row on
+    int gain;           // percent applied to every volume written
 };
 
 void put(Writer& w, int row, int channel, int note, int instrument, int volume, uint8_t effect = 0,
@@ -204,7 +207,8 @@ void put(Writer& w, int row, int channel, int note, int instrument, int volume, 
     XmNote& n = xm_cell(w.pattern, row, channel);
     n.note = static_cast<uint8_t>(note);
     n.instrument = note == XM_NOTE_OFF ? 0 : static_cast<uint8_t>(instrument);
-    n.volume = note == XM_NOTE_OFF || volume < 0 ? 0 : static_cast<uint8_t>(XM_VOLUME_SET + volume);
+    const int level = std::min(64, (volume * w.gain * MIX_PERCENT + 5000) / 10000);
+    n.volume = note == XM_NOTE_OFF || volume < 0 ? 0 : static_cast<uint8_t>(XM_VOLUME_SET + level);
     if (effect || param) {
         n.effect = effect;
         n.param = param;
@@ -223,12 +227,23 @@ void write_lead(Writer& w, const Section& s) {
         put(w, ECHO_DELAY, CH_ECHO, XM_NOTE_OFF, 0, -1);
         return;
     }
-    for (const Event& e : parse_melody(s.melody)) {
+    const std::vector<Event> events = parse_melody(s.melody);
+    for (size_t i = 0; i < events.size(); ++i) {
+        const Event& e = events[i];
         put(w, e.row, CH_LEAD, e.note, INS_LEAD, VOL_LEAD, XM_EFFECT_SET_PANNING, PAN_LEAD);
         put(w, e.row + ECHO_DELAY, CH_ECHO, e.note, INS_LEAD, VOL_ECHO, XM_EFFECT_SET_PANNING, PAN_ECHO);
-        if (s.harmony)
-            put(w, e.row, CH_HARMONY, e.note == XM_NOTE_OFF ? e.note : third_below(e.note), INS_LEAD,
-                VOL_HARMONY, XM_EFFECT_SET_PANNING, PAN_HARMONY);
+        if (!s.harmony) continue;
+        if (e.note == XM_NOTE_OFF) {
+            put(w, e.row, CH_HARMONY, XM_NOTE_OFF, 0, -1);
+            continue;
+        }
+        // A melody note held over a bar line gets its second voice anew for the next chord.
+        const int end = i + 1 < events.size() ? events[i + 1].row : ROWS;
+        for (int row = e.row; row < end; row = (row / BAR + 1) * BAR) {
+            const Chord chord = parse_chord(s.chords[row / BAR]);
+            put(w, row, CH_HARMONY, harmony_below(e.note, chord), INS_LEAD, VOL_HARMONY,
+                XM_EFFECT_SET_PANNING, PAN_HARMONY);
+        }
     }
 }
 
@@ -287,7 +302,10 @@ void write_arp(Writer& w, const Section& s) {
     static const int ROLL[8] = {0, 1, 2, 3, 4, 3, 2, 1};
     static const int WIDE[8] = {0, 2, 4, 5, 3, 1, 3, 5};
     static const int HALF[8] = {0, 1, 2, 4, 3, 2, 1, 2};
-    if (s.arp == ARP_NONE) return;
+    if (s.arp == ARP_NONE) {
+        put(w, 0, CH_ARP, XM_NOTE_OFF, 0, -1);  // releases what the previous section left
+        return;
+    }
     for (int bar = 0; bar < 4; ++bar) {
         const Chord c = parse_chord(s.chords[bar]);
         int tones[6];
@@ -379,7 +397,7 @@ void write_drums(Writer& w, const Section& s) {
 }
 
 XmPattern arrange(const Section& s) {
-    Writer w{xm_pattern(ROWS, CH_COUNT), s.stop_row};
+    Writer w{xm_pattern(ROWS, CH_COUNT), s.stop_row, s.gain};
     write_drums(w, s);
     write_pad(w, s);
     write_bass(w, s);
@@ -405,6 +423,38 @@ bool same_pattern(const XmPattern& a, const XmPattern& b) {
 }
 
 }  // namespace
+
+std::vector<ComposeVoice> compose_voices() {
+    return {{"lead", CH_LEAD, 1}, {"echo", CH_ECHO, 1},  {"harmony", CH_HARMONY, 1}, {"bass", CH_BASS, 1},
+            {"pad", CH_PAD, 3},   {"arp", CH_ARP, 1},    {"kick", CH_KICK, 1},       {"snare", CH_SNARE, 1},
+            {"hat", CH_HAT, 1},   {"crash", CH_CRASH, 1}};
+}
+
+std::vector<std::array<ComposeChord, COMPOSE_BARS>> compose_chords() {
+    std::vector<std::array<ComposeChord, COMPOSE_BARS>> chords;
+    for (const Section& s : SONG) {
+        std::array<ComposeChord, COMPOSE_BARS> bars;
+        for (int bar = 0; bar < COMPOSE_BARS; ++bar) {
+            const Chord c = parse_chord(s.chords[bar]);
+            bars[bar] = {{c.pcs[0], c.pcs[1], c.pcs[2]}};
+        }
+        chords.push_back(bars);
+    }
+    return chords;
+}
+
+XmModule compose_solo(const XmModule& module, const ComposeVoice& voice) {
+    XmModule solo = module;
+    for (XmPattern& p : solo.patterns) {
+        for (int row = 0; row < p.rows; ++row) {
+            for (int channel = 0; channel < p.channels; ++channel) {
+                if (channel < voice.first_channel || channel >= voice.first_channel + voice.channels)
+                    xm_cell(p, row, channel) = XmNote{};
+            }
+        }
+    }
+    return solo;
+}
 
 XmModule compose_module() {
     XmModule m;

@@ -45,6 +45,8 @@ int main(int argc, char** argv) {
     settings.mBits = 16;
     settings.mFrequency = 44100;
     settings.mResamplingMode = MODPLUG_RESAMPLE_LINEAR;
+    settings.mStereoSeparation = 128;
+    settings.mMaxMixChannels = 32;
     settings.mReverbDepth = settings.mReverbDelay = settings.mBassAmount = settings.mBassRange = 0;
     settings.mSurroundDepth = settings.mSurroundDelay = 0;
     settings.mLoopCount = 0;

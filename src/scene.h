@@ -1,10 +1,7 @@
-// Types, numbers and rounding shared by the driver, the effects and the soundtrack.
+// The scene-wide numbers, types and rounding that the driver, the effects and the soundtrack share.
 #pragma once
 
 #include <cmath>
-
-constexpr int SCREEN_WIDTH = 800;   // display width in pixels
-constexpr int SCREEN_HEIGHT = 600;  // display height in pixels
 
 constexpr int SPRITE_SPACE = 26;      // the blank letter
 constexpr int SPRITE_GLOW = 124;      // the mirrored glow

@@ -1,8 +1,8 @@
 // The music service: modules rendered by the mixer and streamed to the audio output.
 //
-// Part of the platform layer's link seam: the program links the implementation on the module
-// mixer, the scene tests link the recording stand-in. Music numbers are small integers chosen by
-// the caller. Every operation runs on the frame loop's thread.
+// Part of the platform's contract (platform.h includes it): the program links the implementation
+// on the module mixer in src/platform, the scene tests link the recording stand-in. Music numbers are small
+// integers chosen by the caller. Every operation runs on the frame loop's thread.
 #pragma once
 
 // C linkage: the recorder interposes its trace on these names at link time.

@@ -1,31 +1,26 @@
 // The music service on the module mixer: loading, the feeder thread that streams each module, the
 // pattern reading and the release.
-#include "soundtrack/music_service.h"
+#include "platform/music_service.h"
 
-#include <fcntl.h>
 #include <libmodplug/modplug.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <string>
 #include <system_error>
 #include <thread>
+#include <vector>
 
+#include "platform/file_read.h"
+#include "platform/music_feeder.h"
 #include "platform/sound_output.h"
-#include "soundtrack/music_feeder.h"
 
 struct MusicSlot {
     ModPlugFile* module;               // the loaded module; null while the number is empty
     SoundStream* stream;               // the module's looping output buffer
-    int buffer_bytes;                  // size of that buffer, MUSIC_BUFFER_BYTES while loaded, else 0
     std::atomic<bool> playing;         // set by play_music, cleared by a stop; read by the feeder
     std::atomic<bool> feeder_running;  // set before the feeder starts, cleared by it as its last act
     std::atomic<int> pattern;          // pattern after the last render, 255 once the song has ended
@@ -126,7 +121,6 @@ static void music_release(MusicSlot* m) {
     sound_stream_release(m->stream);
     m->module = nullptr;
     m->stream = nullptr;
-    m->buffer_bytes = 0;
     m->pattern.store(0);
 }
 
@@ -153,47 +147,6 @@ bool music_is_extended_module(const uint8_t* data, size_t size) {
     // The format's own limits: 1 to 256 orders, 1 to 64 channels, 256 patterns, 128 instruments.
     return count(0) >= 1 && count(0) <= 256 && count(2) >= 1 && count(2) <= 64 && count(3) <= 256 &&
            count(4) <= 128;
-}
-
-enum MusicRead { MUSIC_READ_OK, MUSIC_READ_FAILED, MUSIC_READ_TOO_LARGE };
-
-// Reads the whole file into a new block followed by MUSIC_LOAD_PADDING zero bytes.
-static MusicRead music_read_file(const char* path, uint8_t** block, size_t* size) {
-    std::string unix_path(path);
-    for (char& c : unix_path)
-        if (c == '\\') c = '/';
-    const int fd = open(unix_path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return MUSIC_READ_FAILED;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return MUSIC_READ_FAILED;
-    }
-    if (st.st_size > MUSIC_FILE_LIMIT) {
-        close(fd);
-        return MUSIC_READ_TOO_LARGE;
-    }
-    const size_t bytes = static_cast<size_t>(st.st_size);
-    uint8_t* data = static_cast<uint8_t*>(std::calloc(bytes + MUSIC_LOAD_PADDING, 1));
-    if (!data) {
-        close(fd);
-        return MUSIC_READ_FAILED;
-    }
-    size_t done = 0;
-    while (done < bytes) {
-        const ssize_t got = read(fd, data + done, bytes - done);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        done += static_cast<size_t>(got);
-    }
-    close(fd);
-    if (done != bytes) {
-        std::free(data);
-        return MUSIC_READ_FAILED;
-    }
-    *block = data;
-    *size = bytes;
-    return MUSIC_READ_OK;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -224,19 +177,19 @@ void setup_music() {
 int load_music(int n, const char* path) {
     MusicSlot* m = music_slot(n);
     if (!m || !path) return 0;
-    uint8_t* block = nullptr;
-    size_t size = 0;
-    const MusicRead read = music_read_file(path, &block, &size);
-    if (read == MUSIC_READ_FAILED) return 0;  // the number keeps what it held
+    std::vector<uint8_t> block;
+    const FileRead read = read_whole_file(path, MUSIC_FILE_LIMIT, MUSIC_LOAD_PADDING, block);
+    if (read == FILE_READ_FAILED) return 0;  // the number keeps what it held
     music_release(m);
-    if (read == MUSIC_READ_TOO_LARGE) return 0;
+    if (read == FILE_READ_TOO_LARGE) return 0;
+    const size_t size = block.size() - MUSIC_LOAD_PADDING;
     ModPlugFile* module = nullptr;
-    if (music_is_extended_module(block, size)) {
+    if (music_is_extended_module(block.data(), size)) {
         std::lock_guard<std::mutex> hold(music.mixer_lock);
         // The padding after size stays inside our block should the loader read past the end.
-        module = ModPlug_Load(block, static_cast<int>(size));
+        module = ModPlug_Load(block.data(), static_cast<int>(size));
     }
-    std::free(block);
+    std::vector<uint8_t>().swap(block);  // released before the stream is made
     if (!module) return 0;
     {
         std::lock_guard<std::mutex> hold(music.mixer_lock);
@@ -250,7 +203,6 @@ int load_music(int n, const char* path) {
     }
     m->module = module;
     m->stream = stream;
-    m->buffer_bytes = MUSIC_BUFFER_BYTES;
     m->pattern.store(0);
     return 1;
 }

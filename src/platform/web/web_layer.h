@@ -1,0 +1,58 @@
+// Shared state and internal calls of the browser platform layer; nothing outside src/platform/web
+// uses it. The page (web/intro.js) drives the layer through the calls exported in web_main.cpp.
+#pragma once
+
+#include <GLES2/gl2.h>
+
+#include <cstdint>
+
+#include "platform/platform.h"
+
+constexpr int WEB_SLOTS = 256;  // sprite, quad and image numbers 0 to 255
+
+// The display: the page's WebGL context and the back buffer every drawing operation targets.
+struct WebDisplay {
+    int context = 0;            // the WebGL context of the page's canvas, 0 while there is none
+    GLuint back_texture = 0;    // 800 x 600 RGBA colour of the back buffer
+    GLuint back_target = 0;     // framebuffer drawing into back_texture
+    GLuint program = 0;         // textured, tinted triangles in back-buffer pixels
+    GLint tint_at = -1;         // the program's tint uniform
+    GLint scale_at = -1;        // pixels to clip space: (2 / width, -2 / height) of the target
+    GLint flip_at = -1;         // 1: the target is the canvas, whose rows run bottom-up
+    GLuint vertices = 0;        // the vertex buffer of one draw
+    int max_texture_side = 0;   // largest texture side the context takes, pixels
+    bool open = false;          // open_display succeeded and close_display has not run
+    bool active = false;        // frames can be shown: the page is visible and the intro running
+    bool drawn_unseen = false;  // the last turn ran inactive: the back buffer is stale
+    bool lost = false;          // the browser took the WebGL context away
+};
+extern WebDisplay web_display;
+
+inline bool web_rasterising() { return web_display.open && web_display.active; }
+
+// Draws a textured quad into the bound target: corners top-left, top-right, bottom-left,
+// bottom-right as (x, y) pixel pairs, texture corners likewise as (u, v), tint alpha 0 to 1.
+void web_draw_textured(GLuint texture, const float xy[8], const float uv[8], float alpha);
+// Binds the back buffer as the drawing target with the blending of a pass: true source-alpha,
+// false opaque copy.
+void web_bind_back_buffer(bool blend);
+// Copies the back buffer into rgba (800 x 600 pixels, row by row from the top, 4 bytes each).
+void web_read_back_buffer(uint8_t* rgba);
+
+// Sprites, quads and images: what present_frame, begin_drawing and close_display end or free.
+void web_quads_close_pass();
+void web_drawing_close();
+void web_quads_forget_sprite(int s);
+GLuint web_sprite_texture(int n, bool* keyed, int* w, int* h);  // 0 when n holds no sprite
+void web_sprite_set_filter(int n, int mode);
+void web_sprites_free_all();
+void web_images_drop_textures();
+bool web_tiff_enabled();
+// Decoded picture bytes held by the sprites and by the images, and what PICTURES_TOTAL_BYTES
+// leaves for one more picture.
+int64_t web_sprites_held_bytes();
+int64_t web_images_held_bytes();
+int64_t web_pictures_budget_left();
+
+// Input, fed by the page's events.
+void web_input_release_capture();

@@ -1,0 +1,140 @@
+// The recorder's signal flag and its registry of temporaries, outputs and children.
+#include "recorder/cleanup.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+struct CleanupPath {
+    std::string path;  // as registered
+    bool temporary;    // removed whatever happens; else an output
+    bool kept;         // an output that is whole
+};
+
+struct Cleanup {
+    std::atomic<int> caught{0};      // the first of SIGINT, SIGTERM, SIGHUP to arrive, or 0
+    std::mutex lock;                 // guards the lists below
+    std::vector<CleanupPath> paths;  // temporaries and outputs, in registration order
+    std::vector<pid_t> children;     // children not waited for yet
+};
+
+Cleanup cleanup;
+
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler stores to it");
+
+void on_signal(int sig) {
+    int none = 0;
+    cleanup.caught.compare_exchange_strong(none, sig);
+}
+
+void pause_ms(long ms) {
+    timespec t{0, ms * 1000000L};
+    nanosleep(&t, nullptr);
+}
+
+// Asks a child to stop, and forces it after 2 s; reaps it either way.
+void end_child(pid_t pid) {
+    kill(pid, SIGTERM);
+    for (int waited = 0; waited < 2000; waited += 10) {
+        if (waitpid(pid, nullptr, WNOHANG) != 0) return;  // gone, or not ours to wait for
+        pause_ms(10);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+}
+
+// With the lock held: every child ended, every temporary and unkept output removed.
+void undo_locked() {
+    for (pid_t pid : cleanup.children) end_child(pid);
+    cleanup.children.clear();
+    for (auto it = cleanup.paths.rbegin(); it != cleanup.paths.rend(); ++it) {
+        if (it->kept) continue;
+        std::error_code ignored;
+        if (it->temporary) {
+            std::filesystem::remove_all(it->path, ignored);
+        } else if (std::filesystem::symlink_status(it->path, ignored).type() ==
+                   std::filesystem::file_type::regular) {
+            // Only a plain file: an output named /dev/null or a link stays what it was.
+            std::filesystem::remove(it->path, ignored);
+        }
+    }
+    cleanup.paths.clear();
+}
+
+void add_path(const std::string& path, bool temporary) {
+    std::lock_guard<std::mutex> hold(cleanup.lock);
+    cleanup.paths.push_back({path, temporary, false});
+}
+
+}  // namespace
+
+void cleanup_start() {
+    struct sigaction action {};
+    action.sa_handler = on_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;  // blocking calls go on; the loops poll the flag
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &action, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+}
+
+bool cleanup_interrupted() { return cleanup.caught.load() != 0; }
+
+int cleanup_signal() { return cleanup.caught.load(); }
+
+void cleanup_temporary(const std::string& path) { add_path(path, true); }
+
+void cleanup_output(const std::string& path) { add_path(path, false); }
+
+void cleanup_keep(const std::string& path) {
+    std::lock_guard<std::mutex> hold(cleanup.lock);
+    for (auto& p : cleanup.paths)
+        if (!p.temporary && p.path == path) p.kept = true;
+}
+
+void cleanup_child(pid_t pid) {
+    std::lock_guard<std::mutex> hold(cleanup.lock);
+    cleanup.children.push_back(pid);
+}
+
+int cleanup_wait_child(pid_t pid) {
+    int status = 0;
+    pid_t got = 0;
+    while ((got = waitpid(pid, &status, WNOHANG)) == 0 && !cleanup_interrupted()) pause_ms(10);
+    if (got == 0) end_child(pid);
+    {
+        std::lock_guard<std::mutex> hold(cleanup.lock);
+        auto& c = cleanup.children;
+        c.erase(std::remove(c.begin(), c.end(), pid), c.end());
+    }
+    return got == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void cleanup_finish() {
+    {
+        std::lock_guard<std::mutex> hold(cleanup.lock);
+        undo_locked();
+    }
+    if (const int sig = cleanup_signal()) {
+        std::fflush(nullptr);
+        signal(sig, SIG_DFL);
+        raise(sig);
+        _exit(128 + sig);
+    }
+}
+
+void cleanup_fail(const std::string& message) {
+    std::fprintf(stderr, "zorva-telik-record: %s\n", message.c_str());
+    std::lock_guard<std::mutex> hold(cleanup.lock);  // a second failing thread waits here for good
+    undo_locked();
+    _exit(2);
+}

@@ -1,0 +1,192 @@
+// The browser build in headless Chromium, against the desktop recorder's run of the same seed.
+// Usage: node web_test.js CASE SITE RECORDER   (run from the repository root, which holds fonts/)
+// Cases: frames, wide_box, sound, escape, pacing, missing_files. Exit status 0 when the case holds.
+'use strict';
+const assert = require('assert');
+const { execFileSync, spawnSync } = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { Browser } = require('./browser.js');
+const { serve } = require('../../tools/web/serve.js');
+
+const [caseName, site, recorder] = process.argv.slice(2);
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'zt-web-test-'));
+
+// The recorder's frames and sound for a seed: frame-N.png is what turn N shows.
+function record(seed, frames, extra = []) {
+  const dir = path.join(work, `rec-${seed}`);
+  fs.mkdirSync(dir, { recursive: true });
+  execFileSync(recorder, ['--seed', String(seed), '--frames', String(frames), ...extra], { stdio: 'inherit' });
+  return dir;
+}
+
+// Pixels whose colour distance exceeds fuzz percent (ImageMagick's compare prints the count).
+function pixelsBeyond(a, b, fuzz) {
+  const r = spawnSync('compare', ['-metric', 'AE', '-fuzz', `${fuzz}%`, a, b, 'null:']);
+  const count = Number(r.stderr.toString());
+  if (r.status > 1 || Number.isNaN(count)) throw new Error(`compare ${a} ${b}: ${r.stderr}`);
+  return count;
+}
+
+async function withPage(root, query, body, initScript) {
+  let server;
+  const url = await new Promise((resolve) => { server = serve(root, 0, (s, u) => resolve(u)); });
+  const b = await Browser.launch();
+  try {
+    if (initScript) await b.addInitScript(initScript);
+    await b.navigate(url + query);
+    await b.waitFor("window.zorvaTelik && ['still', 'failed'].includes(zorvaTelik.state)");
+    await body(b);
+  } finally {
+    await b.close();
+    server.close();
+  }
+}
+
+const cases = {
+  // Shown frames at chosen turns and seeds equal the desktop's, within the sampling and blending
+  // rounding of another rasteriser: no pixel farther than 3% in colour, at most 0.1% beyond 1%.
+  async frames() {
+    const table = [{ seed: 1, turns: [2, 90, 240] }, { seed: 7, turns: [150] }];
+    for (const { seed, turns } of table) {
+      const last = Math.max(...turns);
+      const dir = path.join(work, `rec-${seed}`);
+      record(seed, last, ['--png', dir]);
+      await withPage(site, `?seed=${seed}&step=fixed&hold=${turns.join(',')}`, async (b) => {
+        await b.click();
+        for (const turn of turns) {
+          await b.waitFor(`zorvaTelik.state === 'held' && zorvaTelik.turn === ${turn}`);
+          const shot = path.join(work, `web-${seed}-${turn}.png`);
+          await b.screenshot(shot);
+          const reference = path.join(dir, `frame-${String(turn).padStart(5, '0')}.png`);
+          const far = pixelsBeyond(shot, reference, 3);
+          const near = pixelsBeyond(shot, reference, 1);
+          assert(far === 0 && near <= 480,
+            `seed ${seed} turn ${turn}: ${far} pixels beyond 3%, ${near} beyond 1% (${shot} against ${reference})`);
+          await b.evaluate('zorvaTelik.resume()');
+        }
+      });
+    }
+  },
+
+  // A box of another shape and pixel density: the frame fills its height, centred, with black bars
+  // at the sides, and pixel for pixel where the scale is 1.
+  async wide_box() {
+    await withPage(site, '?seed=1&step=fixed&hold=2', async (b) => {
+      await b.send('Emulation.setDeviceMetricsOverride', { width: 1000, height: 600, deviceScaleFactor: 1, mobile: false });
+      await b.click(500, 300);
+      await b.waitFor("zorvaTelik.state === 'held'");
+      const { data } = await b.send('Page.captureScreenshot', { format: 'png' });
+      const shot = path.join(work, 'wide.png');
+      fs.writeFileSync(shot, Buffer.from(data, 'base64'));
+      const crop = (x, w, file) => execFileSync('convert', [shot, '-crop', `${w}x600+${x}+0`, '+repage', file]);
+      crop(0, 100, path.join(work, 'left.png'));
+      crop(900, 100, path.join(work, 'right.png'));
+      crop(100, 800, path.join(work, 'middle.png'));
+      for (const bar of ['left.png', 'right.png']) {
+        const mean = execFileSync('convert', [path.join(work, bar), '-format', '%[fx:maxima]', 'info:']).toString();
+        assert.strictEqual(Number(mean), 0, `the ${bar} bar is not black`);
+      }
+      const reference = path.join(record(1, 2, ['--png', path.join(work, 'rec-1')]), 'frame-00002.png');
+      const far = pixelsBeyond(path.join(work, 'middle.png'), reference, 3);
+      assert.strictEqual(far, 0, `${far} pixels of the centred frame beyond 3%`);
+    });
+  },
+
+  // The sound handed to Web Audio is the recorder's, sample for sample, over the first 3 seconds.
+  async sound() {
+    const seconds = 3;
+    const wav = path.join(work, 'sound.wav');
+    record(1, seconds * 60, ['--wav', wav]);
+    await withPage(site, `?seed=1&step=fixed&sound=${seconds}`, async (b) => {
+      await b.click();
+      await b.waitFor(`zorvaTelik.soundFrames >= ${seconds * 44100}`);
+      const pcm = Buffer.from(await b.evaluate('zorvaTelik.soundBase64()'), 'base64');
+      const expected = fs.readFileSync(wav).subarray(44, 44 + seconds * 44100 * 4);
+      assert.strictEqual(pcm.length, expected.length);
+      const at = pcm.findIndex((v, i) => v !== expected[i]);
+      assert.strictEqual(at, -1, `the sound differs from the recorder's from byte ${at}`);
+      assert(pcm.some((v) => v !== 0), 'the sound is silent');
+    });
+  },
+
+  // Escape ends the intro in its normal, timed mode: no more turns, the sound stopped, the line to
+  // start again shown.
+  async escape() {
+    await withPage(site, '', async (b) => {
+      await b.click();
+      await b.waitFor("zorvaTelik.state === 'running' && zorvaTelik.turn > 20");
+      await b.key('Escape', 'Escape', 27, 'keyDown');
+      await b.waitFor("zorvaTelik.state === 'ended'", 5000);
+      await b.key('Escape', 'Escape', 27, 'keyUp');
+      const turn = await b.evaluate('zorvaTelik.turn');
+      await new Promise((r) => setTimeout(r, 300));
+      assert.strictEqual(await b.evaluate('zorvaTelik.turn'), turn, 'turns went on after Escape');
+      assert.notStrictEqual(await b.evaluate('zorvaTelik.audioState()'), 'running');
+      assert.match(await b.evaluate("document.getElementById('line').textContent"), /load it again/);
+    });
+  },
+
+  // At most 60 turns a second on any display: two seconds of animation frames at each rate, with
+  // the browser's frame callbacks replaced by ones the test times, give exactly so many turns.
+  async pacing() {
+    const fakeFrames = `window.ztFrames = [];
+      window.requestAnimationFrame = (cb) => window.ztFrames.push(cb);
+      window.ztTime = 0;
+      window.ztTick = (count, step) => {
+        window.ztTime = Math.max(window.ztTime, performance.now());
+        for (let i = 0; i < count; ++i) {
+          window.ztTime += step;
+          const due = window.ztFrames;
+          window.ztFrames = [];
+          for (const cb of due) cb(window.ztTime);
+        }
+      };`;
+    const table = [[50, 100], [60, 120], [75, 120], [120, 120], [144, 120], [240, 120]];
+    await withPage(site, '?seed=1', async (b) => {
+      await b.click();
+      let before = await b.evaluate('zorvaTelik.turn');
+      for (const [hz, turns] of table) {
+        await b.evaluate(`ztTick(${2 * hz}, ${1000 / hz})`);
+        const after = await b.evaluate('zorvaTelik.turn');
+        assert(Math.abs(after - before - turns) <= 1, `${hz} Hz: ${after - before} turns in 2 s, not ${turns}`);
+        before = after;
+        await b.evaluate('ztTick(1, 1000)');  // a stall between the rates: the next one counts afresh
+        before += 1;
+      }
+    }, fakeFrames);
+  },
+
+  // A site without the module says so in the page, as the desktop's box does, and runs silent; one
+  // without a picture runs without it. Neither stops the page.
+  async missing_files() {
+    const table = [['fonts/selivorna-tumkari.xm', ['lan!: müzik nerde?!\n\nLooked for fonts/selivorna-tumkari.xm in:\n']],
+      ['fonts/dag.tif', []]];
+    for (const [gone, messages] of table) {
+      const copy = path.join(work, 'site-' + path.basename(gone));
+      fs.cpSync(site, copy, { recursive: true });
+      fs.rmSync(path.join(copy, gone));
+      await withPage(copy, '?seed=1&step=fixed&hold=30', async (b) => {
+        assert.strictEqual(await b.evaluate('zorvaTelik.state'), 'still', `without ${gone}`);
+        // The folder looked in is the page's own address.
+        const folder = await b.evaluate("new URL('.', location.href).href");
+        assert.deepStrictEqual(await b.evaluate('zorvaTelik.messages'), messages.map((m) => m + folder), `without ${gone}`);
+        await b.click();
+        await b.waitFor("zorvaTelik.state === 'held'");
+      });
+    }
+  },
+};
+
+(async () => {
+  if (!cases[caseName]) throw new Error(`unknown case ${caseName}; cases: ${Object.keys(cases).join(', ')}`);
+  try {
+    await cases[caseName]();
+  } finally {
+    fs.rmSync(work, { recursive: true, force: true });
+  }
+})().then(() => process.exit(0), (e) => {
+  console.error(e.message);
+  process.exit(1);
+});
