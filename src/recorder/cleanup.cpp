@@ -85,6 +85,7 @@ void cleanup_start() {
     action.sa_flags = SA_RESTART;  // blocking calls go on; the loops poll the flag
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &action, nullptr);
     signal(SIGPIPE, SIG_IGN);
+    signal(SIGXFSZ, SIG_IGN);  // a file past the size limit is a write error like a full disk
 }
 
 bool cleanup_interrupted() { return cleanup.caught.load() != 0; }

@@ -1,9 +1,11 @@
 // Signals and leftovers of a recording: what an interrupted or failed run ends and removes.
 //
 // cleanup_start installs handlers for SIGINT, SIGTERM and SIGHUP that only set a flag, and ignores
-// SIGPIPE so that writing to a child that died is an ordinary write error. The turn loop polls
+// SIGPIPE and SIGXFSZ so that writing to a child that died, or past the file size limit, is an
+// ordinary write error. The turn loop polls
 // cleanup_interrupted() once a turn and winds down; so does any wait for a child
-// (cleanup_wait_child). Every function may be called from any thread.
+// (cleanup_wait_child). Every function may be called from any thread. A child inherits the
+// ignored SIGPIPE and SIGXFSZ: give them back their defaults when spawning (POSIX_SPAWN_SETSIGDEF).
 //
 // What a run registers is dealt with when it ends:
 //   temporary file or folder   removed whatever happens (cleanup_finish, cleanup_fail)
@@ -23,7 +25,8 @@ int cleanup_signal();
 
 // A file or folder of the run's own, removed (with its contents) when the run ends.
 void cleanup_temporary(const std::string& path);
-// An output this run writes or may leave behind; removed at the end unless kept.
+// An output this run writes, removed at the end unless kept. Register it once the run has opened
+// (emptied) it, so that a failure before then leaves an older file of that name alone.
 void cleanup_output(const std::string& path);
 // The output is complete and valid: it stays.
 void cleanup_keep(const std::string& path);

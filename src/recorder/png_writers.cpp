@@ -92,6 +92,11 @@ void png_writers_queue(const uint32_t* xrgb, long number) {
     writers.changed.notify_all();
 }
 
+bool png_writers_failed() {
+    std::lock_guard<std::mutex> hold(writers.lock);
+    return writers.failed;
+}
+
 bool png_writers_finish() {
     {
         std::lock_guard<std::mutex> hold(writers.lock);

@@ -68,11 +68,19 @@ struct Recording {
     bool video = false;              // frames and sound are streamed to the video's encoder
     long unread_frame = 0;           // the first kept frame the display could not give back, 0: none
     long turn_rate = 60;             // turns a simulated second, as a display of that refresh gives
+    bool png_writing = false;        // the frame writers are running
 };
 
 Recording rec;
 
-[[noreturn]] void fail(const std::string& message) { cleanup_fail(message); }
+// Ends a failed run. The frame writers finish first, so that the frame folder holds whole files.
+[[noreturn]] void fail(const std::string& message) {
+    if (rec.png_writing) {
+        rec.png_writing = false;
+        png_writers_finish();
+    }
+    cleanup_fail(message);
+}
 
 long number(const char* option, const char* text, long lo, long hi) {
     errno = 0;
@@ -345,7 +353,8 @@ void warn_missing_files() {
 
 // Closes the outputs; the ones that are whole stay, the others go with the failure.
 void close_outputs(WavFile& wav) {
-    bool ok = rec.png_dir.empty() || png_writers_finish();
+    bool ok = !rec.png_writing || png_writers_finish();
+    rec.png_writing = false;
     if (trace.out) {
         ok = std::fclose(trace.out) == 0 && ok;
         trace.out = nullptr;
@@ -393,7 +402,10 @@ int main(int argc, char** argv) {
         rec.video = true;
     }
     headless_enable(config);
-    if (!rec.png_dir.empty()) png_writers_start(rec.png_dir);
+    if (!rec.png_dir.empty()) {
+        png_writers_start(rec.png_dir);
+        rec.png_writing = true;
+    }
     if (!rec.png_dir.empty() || rec.video) headless_set_frame_sink(on_present, nullptr, o.png_every);
     headless_set_clock(o.clock_start);
     setup_platform();
@@ -431,7 +443,8 @@ int main(int argc, char** argv) {
             if (done || rec.unread_frame) break;     // a frame is missing: the run has failed
             if (rec.video && video_broken()) break;  // the encoder is gone: so is the video
             // A full disk ends the run at once rather than after every remaining turn.
-            if ((trace.out && std::ferror(trace.out)) || (wav.file && std::ferror(wav.file)))
+            if ((trace.out && std::ferror(trace.out)) || (wav.file && std::ferror(wav.file)) ||
+                (rec.png_writing && png_writers_failed()))
                 fail("writing an output file failed (disk full?)");
         }
     }

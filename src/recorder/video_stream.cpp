@@ -183,13 +183,14 @@ bool video_start(const std::string& path, const VideoSettings& settings, std::st
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, video[0], 0);
     posix_spawn_file_actions_adddup2(&actions, sound[0], SOUND_FD);
-    // The recorder ignores SIGPIPE (a broken pipe is an error it reports); ffmpeg gets the usual
-    // meaning back.
+    // The recorder ignores SIGPIPE and SIGXFSZ (a broken pipe or a file past the size limit is an
+    // error it reports); ffmpeg gets their usual meaning back.
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t defaults;
     sigemptyset(&defaults);
     sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGXFSZ);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     const int spawned = posix_spawnp(&stream.child, "ffmpeg", &actions, &attributes, argv.data(), environ);

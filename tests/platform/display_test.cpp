@@ -307,6 +307,64 @@ TEST_F(DisplayTest, BackdropCopiedExactlyAtFullSizeAndStretchedOtherwise) {
     EXPECT_EQ(differing(frame, make_pixels(800, 600, 0)), 0);
 }
 
+// Each pass ends the other, and presenting ends both: a draw outside its pass draws nothing.
+TEST_F(DisplayTest, DrawsOutsideTheirPassDrawNothing) {
+    load_sprite_from(9, make_pixels(4, 4, 0x00FFFFFF), "pass_sprite");
+    ASSERT_TRUE(load_image(1, write_bmp("pass_image", make_pixels(2, 2, 0x00FFFFFF)).c_str()));
+    const struct {
+        const char* what;
+        void (*draw)();
+    } cases[] = {
+        {"a quad after begin_drawing",
+         [] {
+             begin_quads();
+             begin_drawing(BACK_BUFFER);
+             draw_quad(9, 10, 10);
+             end_drawing();
+         }},
+        {"an image after begin_quads",
+         [] {
+             begin_drawing(BACK_BUFFER);
+             begin_quads();
+             draw_image_scaled(1, 0, 0, 20, 20);
+             end_quads();
+         }},
+        {"a quad after end_quads",
+         [] {
+             begin_quads();
+             end_quads();
+             draw_quad(9, 10, 10);
+         }},
+        {"an image after end_drawing",
+         [] {
+             begin_drawing(BACK_BUFFER);
+             end_drawing();
+             draw_image_scaled(1, 0, 0, 20, 20);
+         }},
+        {"a quad after present_frame",
+         [] {
+             begin_quads();
+             present_frame();
+             draw_quad(9, 10, 10);
+         }},
+    };
+    for (const auto& c : cases) {
+        clear_frame(0);
+        c.draw();
+        read_back();
+        EXPECT_EQ(differing(frame, make_pixels(800, 600, 0)), 0) << c.what;
+    }
+    // Inside their passes both draw: 16 quad pixels and 400 image pixels.
+    clear_frame(0);
+    begin_drawing(BACK_BUFFER);
+    draw_image_scaled(1, 0, 0, 20, 20);
+    begin_quads();
+    draw_quad(9, 100, 100);
+    end_quads();
+    read_back();
+    EXPECT_EQ(differing(frame, make_pixels(800, 600, 0)), 416);
+}
+
 TEST_F(DisplayTest, BadFilesAndNumbersLeaveNoSpriteOrImage) {
     const std::string dir = testing::TempDir();
     const std::string garbage = dir + "zt_garbage.bmp";
@@ -347,6 +405,10 @@ TEST_F(DisplayTest, BadFilesAndNumbersLeaveNoSpriteOrImage) {
     // A sprite made under another mode has no colour key and cannot make a quad.
     ASSERT_TRUE(load_sprite(22, good.c_str(), 0));
     EXPECT_EQ(create_quad(22, 22), 0);
+    // A reloaded sprite is a new one: the quads made from the old one hold nothing.
+    ASSERT_TRUE(load_sprite(23, good.c_str(), SPRITE_TEXTURE_MODE));
+    ASSERT_TRUE(create_quad(23, 23));
+    ASSERT_TRUE(load_sprite(23, good.c_str(), SPRITE_TEXTURE_MODE));
 
     // Quads on numbers that hold none draw nothing.
     clear_frame(0);
@@ -355,7 +417,12 @@ TEST_F(DisplayTest, BadFilesAndNumbersLeaveNoSpriteOrImage) {
     rotate_quad(20, 5.0f, ROTATE_ABSOLUTE);
     draw_quad(20, 0, 0);
     draw_quad(21, 0, 0);
-    draw_quad(-5, 0, 0);
+    draw_quad(23, 0, 0);
+    for (int q : {-5, -1, 256, 257}) {
+        size_quad(q, 10, 10);
+        rotate_quad(q, 5.0f, ROTATE_ABSOLUTE);
+        draw_quad(q, 0, 0);
+    }
     end_quads();
     read_back();
     EXPECT_EQ(differing(frame, make_pixels(800, 600, 0)), 0);
