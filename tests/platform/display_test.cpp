@@ -1,4 +1,5 @@
 // The pixel contract of the back buffer: clearing, colour key, transparency, quad geometry, backdrop.
+#include <libmodplug/modplug.h>
 #include <tiffio.h>
 
 #include <algorithm>
@@ -305,6 +306,15 @@ TEST_F(DisplayTest, BackdropCopiedExactlyAtFullSizeAndStretchedOtherwise) {
     end_drawing();
     read_back();
     EXPECT_EQ(differing(frame, make_pixels(800, 600, 0)), 0);
+}
+
+// The layer's set-up (done by the fixture) gives the mixer the intro's settings, not its defaults.
+TEST_F(DisplayTest, SetUpGivesTheMixerTheIntrosSettings) {
+    ModPlug_Settings s;
+    ModPlug_GetSettings(&s);
+    EXPECT_EQ(s.mLoopCount, -1);
+    EXPECT_EQ(s.mResamplingMode, MODPLUG_RESAMPLE_LINEAR);
+    EXPECT_EQ(s.mFrequency, SOUND_RATE);
 }
 
 // Each pass ends the other, and presenting ends both: a draw outside its pass draws nothing.
