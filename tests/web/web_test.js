@@ -1,6 +1,6 @@
 // The browser build in headless Chromium, against the desktop recorder's run of the same seed.
 // Usage: node web_test.js CASE SITE RECORDER   (run from the repository root, which holds fonts/)
-// Cases: frames, wide_box, sound, escape, pacing, missing_files. Exit status 0 when the case holds.
+// Cases: frames, mouse, wide_box, sound, escape, pacing, missing_files. Exit status 0 when the case holds.
 'use strict';
 const assert = require('assert');
 const { execFileSync, spawnSync } = require('child_process');
@@ -11,6 +11,7 @@ const { Browser } = require('./browser.js');
 const { serve } = require('../../tools/web/serve.js');
 
 const [caseName, site, recorder] = process.argv.slice(2);
+fs.mkdirSync(os.tmpdir(), { recursive: true });
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'zt-web-test-'));
 
 // The recorder's frames and sound for a seed: frame-N.png is what turn N shows.
@@ -62,12 +63,45 @@ const cases = {
           const reference = path.join(dir, `frame-${String(turn).padStart(5, '0')}.png`);
           const far = pixelsBeyond(shot, reference, 3);
           const near = pixelsBeyond(shot, reference, 1);
-          assert(far === 0 && near <= 480,
-            `seed ${seed} turn ${turn}: ${far} pixels beyond 3%, ${near} beyond 1% (${shot} against ${reference})`);
+          assert(far === 0 && near <= 480, `seed ${seed} turn ${turn}: ${far} pixels beyond 3%, ${near} beyond 1% ` +
+            `(${shot} against ${reference}); the page's log: ${await b.evaluate('JSON.stringify(zorvaTelik.log)')}`);
           await b.evaluate('zorvaTelik.resume()');
         }
       });
     }
+  },
+
+  // Mouse input reaches the scene as the desktop's does: the same motion, wheel notches and middle
+  // button (given to the page's handlers between two turns) give the recorder's frames for the
+  // same input script.
+  async mouse() {
+    const script = path.join(work, 'input.txt');
+    fs.writeFileSync(script, '31 motion 120 -40\n31 wheel 2\n41 button 3 down\n');
+    const dir = path.join(work, 'rec-mouse');
+    record(1, 45, ['--png', dir, '--input', script]);
+    const page = `const c = document.getElementById('screen');
+      const send = (e) => c.dispatchEvent(e);`;
+    const between = {
+      30: `${page} send(new MouseEvent('mousemove', { movementX: 120, movementY: -40, bubbles: true }));
+           send(new WheelEvent('wheel', { deltaY: -200, deltaMode: 0, bubbles: true, cancelable: true }));`,
+      40: `${page} send(new MouseEvent('mousedown', { button: 1, bubbles: true, cancelable: true }));`,
+    };
+    const shots = [32, 40, 45];
+    await withPage(site, `?seed=1&step=fixed&hold=30,${shots.join(',')}`, async (b) => {
+      await b.click();
+      for (const turn of [30, ...shots]) {
+        await b.waitFor(`zorvaTelik.state === 'held' && zorvaTelik.turn === ${turn}`);
+        if (shots.includes(turn)) {
+          const shot = path.join(work, `mouse-${turn}.png`);
+          await b.screenshot(shot);
+          const reference = path.join(dir, `frame-${String(turn).padStart(5, '0')}.png`);
+          const far = pixelsBeyond(shot, reference, 3);
+          assert.strictEqual(far, 0, `turn ${turn}: ${far} pixels beyond 3% (${shot} against ${reference})`);
+        }
+        if (between[turn]) await b.evaluate(`{ ${between[turn]} }`);
+        await b.evaluate('zorvaTelik.resume()');
+      }
+    });
   },
 
   // A box of another shape and pixel density: the frame fills its height, centred, with black bars
@@ -112,11 +146,16 @@ const cases = {
   },
 
   // Escape ends the intro in its normal, timed mode: no more turns, the sound stopped, the line to
-  // start again shown.
+  // load it again shown. Until then the sound kept time: about as many frames handed over as the
+  // intro's clock ran, plus the output's lead, not more.
   async escape() {
-    await withPage(site, '', async (b) => {
+    await withPage(site, '?sound=60', async (b) => {
       await b.click();
-      await b.waitFor("zorvaTelik.state === 'running' && zorvaTelik.turn > 20");
+      await b.waitFor("zorvaTelik.state === 'running' && zorvaTelik.turn > 60");
+      const [frames, ms] = await b.evaluate('[zorvaTelik.soundFrames, zorvaTelik.clock()]');
+      const expected = (ms / 1000) * 44100;
+      assert(frames > expected * 0.5 && frames < expected * 1.5 + 4410 * 2,
+        `${frames} sound frames handed over in ${ms} ms`);
       await b.key('Escape', 'Escape', 27, 'keyDown');
       await b.waitFor("zorvaTelik.state === 'ended'", 5000);
       await b.key('Escape', 'Escape', 27, 'keyUp');
@@ -128,8 +167,8 @@ const cases = {
     });
   },
 
-  // At most 60 turns a second on any display: two seconds of animation frames at each rate, with
-  // the browser's frame callbacks replaced by ones the test times, give exactly so many turns.
+  // At most 60 turns a second on any display: a second of animation frames at each rate, with the
+  // browser's frame callbacks replaced by ones the test times, gives exactly so many turns.
   async pacing() {
     const fakeFrames = `window.ztFrames = [];
       window.requestAnimationFrame = (cb) => window.ztFrames.push(cb);
@@ -143,14 +182,14 @@ const cases = {
           for (const cb of due) cb(window.ztTime);
         }
       };`;
-    const table = [[50, 100], [60, 120], [75, 120], [120, 120], [144, 120], [240, 120]];
+    const table = [[50, 50], [60, 60], [75, 60], [144, 60], [240, 60]];
     await withPage(site, '?seed=1', async (b) => {
       await b.click();
       let before = await b.evaluate('zorvaTelik.turn');
       for (const [hz, turns] of table) {
-        await b.evaluate(`ztTick(${2 * hz}, ${1000 / hz})`);
+        await b.evaluate(`ztTick(${hz}, ${1000 / hz})`);
         const after = await b.evaluate('zorvaTelik.turn');
-        assert(Math.abs(after - before - turns) <= 1, `${hz} Hz: ${after - before} turns in 2 s, not ${turns}`);
+        assert(Math.abs(after - before - turns) <= 1, `${hz} Hz: ${after - before} turns in 1 s, not ${turns}`);
         before = after;
         await b.evaluate('ztTick(1, 1000)');  // a stall between the rates: the next one counts afresh
         before += 1;

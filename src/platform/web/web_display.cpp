@@ -82,14 +82,8 @@ bool make_program() {
 }
 
 bool make_back_buffer() {
-    glGenTextures(1, &web_display.back_texture);
-    glBindTexture(GL_TEXTURE_2D, web_display.back_texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, DISPLAY_WIDTH, DISPLAY_HEIGHT, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 nullptr);
+    web_display.back_texture = web_make_texture(DISPLAY_WIDTH, DISPLAY_HEIGHT, nullptr);
+    if (!web_display.back_texture) return false;
     glGenFramebuffers(1, &web_display.back_target);
     glBindFramebuffer(GL_FRAMEBUFFER, web_display.back_target);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, web_display.back_texture, 0);
@@ -135,6 +129,23 @@ EM_JS(void, page_message, (const char* title, const char* text),
       { Module.ztMessage(UTF8ToString(title), UTF8ToString(text)); });
 
 }  // namespace
+
+GLuint web_make_texture(int w, int h, const uint8_t* rgba) {
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    if (glGetError() != GL_NO_ERROR) {
+        glDeleteTextures(1, &texture);
+        return 0;
+    }
+    return texture;
+}
 
 void web_draw_textured(GLuint texture, const float xy[8], const float uv[8], float alpha) {
     float v[16];

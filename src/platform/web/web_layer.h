@@ -30,6 +30,9 @@ extern WebDisplay web_display;
 
 inline bool web_rasterising() { return web_display.open && web_display.active; }
 
+// An RGBA texture of w x h pixels from rgba (null: undefined content), nearest sampling, edges
+// clamped. 0 when the context cannot make it.
+GLuint web_make_texture(int w, int h, const uint8_t* rgba);
 // Draws a textured quad into the bound target: corners top-left, top-right, bottom-left,
 // bottom-right as (x, y) pixel pairs, texture corners likewise as (u, v), tint alpha 0 to 1.
 void web_draw_textured(GLuint texture, const float xy[8], const float uv[8], float alpha);
