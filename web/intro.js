@@ -332,11 +332,14 @@ canvas.addEventListener('wheel', (e) => {
   Module._zt_web_wheel(-e.deltaY / per);
   e.preventDefault();
 }, { passive: false });
-// Out of view: the display is inactive and the clock stops, as the desktop loses the foreground.
-// The fixed-step mode keeps the display active, as the recorder does.
+// Out of view: the display is inactive, as the desktop loses the foreground. The browser then runs
+// no animation frames, so no turns and no music: the clock stops too, and the whole intro goes on
+// from where it was when it is back in view. The fixed-step mode keeps the display active, as the
+// recorder does.
 document.addEventListener('visibilitychange', () => {
   note(document.hidden ? 'hidden' : 'visible');
   if (!taking() || fixedStep) return;
+  clockRun(!document.hidden);
   Module._zt_web_focus(document.hidden ? 0 : 1);
 });
 // Leaving full screen or the pointer lock with the page still in front is the browser's own use of

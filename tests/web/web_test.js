@@ -1,6 +1,7 @@
 // The browser build in headless Chromium, against the desktop recorder's run of the same seed.
 // Usage: node web_test.js CASE SITE RECORDER   (run from the repository root, which holds fonts/)
-// Cases: frames, mouse, wide_box, sound, escape, escape_tap, pacing, missing_files. Exit status 0 when the case holds.
+// Cases: frames, mouse, wide_box, sound, escape, escape_tap, hidden, pacing, missing_files.
+// Exit status 0 when the case holds.
 'use strict';
 const assert = require('assert');
 const { execFileSync, spawnSync } = require('child_process');
@@ -189,6 +190,26 @@ const cases = {
       await b.evaluate('zorvaTelik.resume()');
       await b.waitFor("zorvaTelik.state === 'ended'", 5000);
       assert.strictEqual(await b.evaluate('zorvaTelik.turn'), 31, 'the tap was not seen at the next turn');
+    });
+  },
+
+  // A page out of view runs no turns and no music: the clock stands still until it is back, then
+  // goes on from where it stood.
+  async hidden() {
+    const visibility = (hidden) => `Object.defineProperty(document, 'hidden', { value: ${hidden}, configurable: true });
+      document.dispatchEvent(new Event('visibilitychange'));`;
+    const pause = () => new Promise((r) => setTimeout(r, 300));
+    await withPage(site, '?seed=1', async (b) => {
+      await b.click();
+      await b.waitFor("zorvaTelik.state === 'running' && zorvaTelik.turn > 10");
+      await b.evaluate(visibility(true));
+      const hidden = await b.evaluate('zorvaTelik.clock()');
+      await pause();
+      assert.strictEqual(await b.evaluate('zorvaTelik.clock()'), hidden, 'the clock ran while the page was hidden');
+      await b.evaluate(visibility(false));
+      await pause();
+      const shown = await b.evaluate('zorvaTelik.clock()');
+      assert(shown > hidden + 100 && shown < hidden + 1000, `the clock went from ${hidden} to ${shown} ms in 300 ms in view`);
     });
   },
 
