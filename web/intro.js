@@ -261,7 +261,10 @@ var Module = {
     for (const [name, data] of files) Module.FS.writeFile('/' + name, data);
     if (!Module._zt_web_start()) {
       Module._zt_web_end();
-      fail('The intro cannot run here.');
+      // The intro's own message says what failed; the line says why, where the page can tell.
+      const webgl = document.createElement('canvas').getContext('webgl');
+      fail(webgl ? 'The intro cannot run here.'
+                 : 'The intro cannot run here: this browser gives the page no WebGL to draw with.');
       return;
     }
     intro.turn = 1;

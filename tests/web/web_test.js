@@ -1,7 +1,7 @@
 // The browser build in headless Chromium, against the desktop recorder's run of the same seed.
 // Usage: node web_test.js CASE SITE RECORDER   (run from the repository root, which holds fonts/)
-// Cases: frames, mouse, wide_box, sound, escape, escape_tap, hidden, pacing, missing_files.
-// Exit status 0 when the case holds.
+// Cases: frames, mouse, wide_box, sound, escape, escape_tap, hidden, pacing, missing_files,
+// no_webgl. Exit status 0 when the case holds.
 'use strict';
 const assert = require('assert');
 const { execFileSync, spawnSync } = require('child_process');
@@ -261,6 +261,15 @@ const cases = {
         await b.waitFor("zorvaTelik.state === 'held'");
       });
     }
+  },
+
+  // A browser without WebGL: the intro's message, and the reason on the page's line.
+  async no_webgl() {
+    await withPage(site, '?seed=1', async (b) => {
+      assert.strictEqual(await b.evaluate('zorvaTelik.state'), 'failed');
+      assert.strictEqual((await b.evaluate('zorvaTelik.messages')).length, 1);
+      assert.match(await b.evaluate("document.getElementById('line').textContent"), /no WebGL/);
+    }, 'HTMLCanvasElement.prototype.getContext = () => null;');
   },
 };
 
