@@ -445,6 +445,33 @@ TEST(Recorder, AFullDiskEndsTheRunAtOnceAndLeavesDevicesAlone) {
     }
 }
 
+TEST(Recorder, AFullDiskUnderTheFramesEndsTheRunAtOnceAndRemovesTheTemporaryOnes) {
+    // A file size cap of 100 KiB stands for the full disk: the second frame no longer fits. The
+    // video's frames and sound are the recorder's own and go; frames in a --png folder are the
+    // user's and stay, each one whole, and the run ends at the first that failed.
+    for (const bool video : {true, false}) {
+        std::string dir = scratch("full-frames");
+        std::filesystem::create_directory(dir + "/tmp");
+        const std::string output = video ? " --video " + dir + "/v.mp4" : " --png " + dir + "/png";
+        std::string err;
+        EXPECT_EQ(record("--frames 100000" + output, &err, dir, "ulimit -f 200; TMPDIR='" + dir + "/tmp'"), 2)
+            << output << ": " << err;
+        EXPECT_NE(err.find("disk full"), std::string::npos) << output << ": " << err;
+        EXPECT_TRUE(listing(dir + "/tmp").empty()) << output;
+        if (video) {
+            EXPECT_FALSE(std::filesystem::exists(dir + "/v.mp4"));
+            continue;
+        }
+        const auto frames = listing(dir + "/png");
+        EXPECT_LT(frames.size(), 20u) << "the run went on past the full disk";
+        for (const auto& name : frames) {
+            const std::string frame = slurp(dir + "/png/" + name);
+            EXPECT_EQ(frame.substr(frame.size() < 8 ? 0 : frame.size() - 8), "IEND\xae\x42\x60\x82")
+                << name << " is cut off";
+        }
+    }
+}
+
 TEST(Recorder, VideoFromFoldersWithPercentSigns) {
     // ffmpeg reads % in an image sequence's name as a pattern; folder names are the user's own.
     struct Case {
