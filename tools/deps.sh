@@ -14,9 +14,10 @@ test_packages=(xvfb xauth xdotool x11-utils imagemagick libopenmpt-dev libxmp-de
   # reads its settings over a session bus), a Wayland compositor and a sound server
 package_packages=(dpkg-dev file)  # dpkg-shlibdeps and file, for the package's dependencies
 
-# The browser build: the WebAssembly toolchain, the tools that fetch Debian's source packages of the
-# libraries it builds for the web, and the browser its tests run in.
-web_packages=(emscripten dpkg-dev chromium)
+# The browser build: the WebAssembly toolchain and node (which also serves the page and drives the
+# browser tests), the tools that fetch Debian's source packages of the libraries it builds for the
+# web, and the browser its tests run in.
+web_packages=(emscripten nodejs dpkg-dev chromium)
 
 mode=${1:-run}
 wanted=("${run_packages[@]}")

@@ -61,10 +61,12 @@ const intro = window.zorvaTelik = {
   turn: 0,                // turns run so far
   firstFrameMs: null,     // performance.now() when the still frame was shown
   marks: { script: performance.now() },  // when the steps of loading ended, for the benchmark
+  log: [],                // what the browser did to the page while it ran: [turn, what]
   messages: [],           // the intro's messages, "title: text"
   sound: [],              // kept sound, Int16Array chunks
   soundFrames: 0,         // frames kept
   audioState: () => (audio ? audio.state : 'none'),
+  clock: () => clockNow(),
   resume() { if (intro.state === 'held') { intro.state = 'running'; requestAnimationFrame(frame); } },
   soundBase64() {
     const bytes = new Uint8Array(intro.soundFrames * 4);
@@ -95,7 +97,8 @@ function clockRun(on) {
 let audio = null;         // the AudioContext, made at load and resumed by the click
 let audioNode = null;     // the worklet that plays the frames
 let soundOut = 0;         // frames handed over since the click
-let soundStart = 0;       // audio.currentTime at the click
+let soundPlayed = 0;      // frames the output has played since the click, as of soundAt
+let soundAt = null;       // the output's clock (seconds) at the last reading, null: none yet
 function audioPrepare() {
   try {
     audio = new AudioContext({ sampleRate: SOUND_RATE, latencyHint: 'interactive' });
@@ -122,18 +125,29 @@ function soundHandOver(samples) {
   for (let i = 0; i < samples.length; ++i) f[i] = samples[i] / 32768;
   audioNode.port.postMessage(f, [f.buffer]);
 }
+// The output's clock: Web Audio's while it runs, else the page's (a context the browser keeps
+// suspended plays nothing, but the music must still keep time with the scene).
+function soundClock() {
+  return audio && audio.state === 'running' ? audio.currentTime : performance.now() / 1000;
+}
 function soundTurn() {
   let frames;
   if (fixedStep) {
     frames = 735;
   } else {
-    const playing = audio && audio.state === 'running';
-    const played = playing ? Math.floor((audio.currentTime - soundStart) * SOUND_RATE) : soundOut;
-    frames = Math.min(SOUND_MOST, Math.max(0, played + SOUND_LEAD - soundOut));
+    const now = soundClock();
+    if (soundAt !== null) soundPlayed += Math.max(0, Math.min(now - soundAt, 1)) * SOUND_RATE;
+    soundAt = now;
+    // Far behind after a stall (a hidden page has no frame callbacks): the music goes on from where
+    // it was rather than racing to catch up.
+    if (soundPlayed - soundOut > SOUND_MOST) soundPlayed = soundOut;
+    frames = Math.min(SOUND_MOST, Math.max(0, Math.floor(soundPlayed) + SOUND_LEAD - soundOut));
   }
   soundOut += frames;
   Module._zt_web_sound(frames);
 }
+
+function note(what) { if (intro.log.length < 200) intro.log.push([intro.turn, what]); }
 
 function say(text) { line.textContent = text; line.hidden = !text; }
 
@@ -145,6 +159,7 @@ function fitCanvas() {
   if (canvas.width !== w || canvas.height !== h) {
     canvas.width = w;
     canvas.height = h;
+    note(`canvas ${w}x${h}`);
     return true;
   }
   return false;
@@ -182,10 +197,8 @@ function start() {
   intro.state = 'running';
   stage.classList.add('running');
   say('');
-  if (audio) {
-    audio.resume().catch(() => {});
-    soundStart = audio.currentTime;
-  }
+  if (audio) audio.resume().catch(() => {});
+  soundAt = null;
   // Full screen (the layer draws 4:3 with black bars) where the browser grants it, else the box.
   if (stage.requestFullscreen) {
     stage.requestFullscreen({ navigationUI: 'hide' }).then(() => {
@@ -288,37 +301,42 @@ stage.addEventListener('click', () => {
   }
 });
 function keyEvent(e, down) {
-  if (intro.state !== 'running' && intro.state !== 'held') return;
+  if (!taking()) return;
   const code = SCAN_CODES[e.code];
   if (code) Module._zt_web_key(code, down ? 1 : 0);
   e.preventDefault();
 }
 window.addEventListener('keydown', (e) => keyEvent(e, true));
 window.addEventListener('keyup', (e) => keyEvent(e, false));
+// Input counts while the intro runs (or is held by a test between two turns).
+const taking = () => intro.state === 'running' || intro.state === 'held';
 canvas.addEventListener('mousemove', (e) => {
-  if (intro.state === 'running') Module._zt_web_motion(e.movementX | 0, e.movementY | 0);
+  if (e.movementX || e.movementY) note(`motion ${e.movementX} ${e.movementY}`);
+  if (taking()) Module._zt_web_motion(e.movementX | 0, e.movementY | 0);
 });
 canvas.addEventListener('mousedown', (e) => {
-  if (intro.state !== 'running') return;
+  if (!taking()) return;
   const b = BUTTONS[e.button];
   if (b) Module._zt_web_button(b, 1);
   e.preventDefault();   // no scrolling by the middle button
 });
 window.addEventListener('mouseup', (e) => {
   const b = BUTTONS[e.button];
-  if (b && intro.state === 'running') Module._zt_web_button(b, 0);
+  if (b && taking()) Module._zt_web_button(b, 0);
 });
 canvas.addEventListener('contextmenu', (e) => e.preventDefault());
 canvas.addEventListener('wheel', (e) => {
-  if (intro.state !== 'running') return;
+  if (!taking()) return;
   // Notches away from the user are positive. A notch is 100 pixels in Chromium, 3 lines elsewhere.
   const per = e.deltaMode === 0 ? 100 : e.deltaMode === 1 ? 3 : 1;
   Module._zt_web_wheel(-e.deltaY / per);
   e.preventDefault();
 }, { passive: false });
 // Out of view: the display is inactive and the clock stops, as the desktop loses the foreground.
+// The fixed-step mode keeps the display active, as the recorder does.
 document.addEventListener('visibilitychange', () => {
-  if (intro.state !== 'running' && intro.state !== 'held') return;
+  note(document.hidden ? 'hidden' : 'visible');
+  if (!taking() || fixedStep) return;
   Module._zt_web_focus(document.hidden ? 0 : 1);
 });
 // Leaving full screen or the pointer lock with the page still in front is the browser's own use of
@@ -328,11 +346,13 @@ function leftByEscape() {
 }
 let wasFullscreen = false;
 document.addEventListener('fullscreenchange', () => {
+  note(document.fullscreenElement ? 'full screen' : 'left full screen');
   if (document.fullscreenElement) wasFullscreen = true;
   else if (wasFullscreen) { wasFullscreen = false; leftByEscape(); }
 });
 let wasLocked = false;
 document.addEventListener('pointerlockchange', () => {
+  note(document.pointerLockElement ? 'pointer locked' : 'pointer released');
   if (document.pointerLockElement) wasLocked = true;
   else if (wasLocked) { wasLocked = false; if (!document.fullscreenElement) leftByEscape(); }
 });

@@ -1,5 +1,7 @@
-// Start-up from process start to the first shown frame: the intro against a bare SDL display.
+// Start-up from process start to the first shown frame that holds the scene, against a bare SDL
+// display presenting its first frame: interleaved pairs, the median of the per-pair ratios.
 #include <benchmark/benchmark.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -44,34 +46,47 @@ int64_t time_to_first_frame(const char* program) {
     return std::atoll(text) - start;
 }
 
-double median_ms(std::vector<int64_t> v) {
+template <typename T>
+double median(std::vector<T> v) {
     std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : static_cast<double>(v[v.size() / 2]) / 1e6;
+    if (v.empty()) return 0.0;
+    const size_t h = v.size() / 2;
+    return v.size() % 2 ? static_cast<double>(v[h]) : (static_cast<double>(v[h - 1]) + v[h]) / 2.0;
 }
 
-// Each iteration starts the bare display and the intro once, alternately, so both see the same
-// machine state; the iteration time is the intro's.
+// Each iteration starts the bare display and the intro once each, the one first that went second
+// in the iteration before, so that both see the same machine state; the iteration's ratio is the
+// intro's time over the bare display's. The iteration time is the intro's.
 void BM_StartUpAgainstBareDisplay(benchmark::State& state) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     if (chdir(ZT_SOURCE_DIR) != 0) state.SkipWithError("no source folder");
     std::vector<int64_t> bare, intro;
+    std::vector<double> ratios;
     for (auto _ : state) {
-        const int64_t b = time_to_first_frame(BARE_DISPLAY);
-        const int64_t i = time_to_first_frame(INTRO_FIRST_FRAME);
-        if (b < 0 || i < 0) {
+        int64_t b = 0, i = 0;
+        if (ratios.size() % 2 == 0) {
+            b = time_to_first_frame(BARE_DISPLAY);
+            i = time_to_first_frame(INTRO_FIRST_FRAME);
+        } else {
+            i = time_to_first_frame(INTRO_FIRST_FRAME);
+            b = time_to_first_frame(BARE_DISPLAY);
+        }
+        if (b <= 0 || i <= 0) {
             state.SkipWithError("a program failed to show its first frame");
             break;
         }
         bare.push_back(b);
         intro.push_back(i);
+        ratios.push_back(static_cast<double>(i) / static_cast<double>(b));
         state.SetIterationTime(static_cast<double>(i) / 1e9);
     }
-    const double b = median_ms(bare), i = median_ms(intro);
-    state.counters["bare_ms"] = b;
-    state.counters["intro_ms"] = i;
-    state.counters["ratio"] = b > 0 ? i / b : 0;  // target: at most 1.15
+    cpu_set_t cpus;
+    state.counters["cores"] = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 0;
+    state.counters["bare_ms"] = median(bare) / 1e6;
+    state.counters["intro_ms"] = median(intro) / 1e6;
+    state.counters["ratio"] = median(ratios);  // median of the pairs' ratios; target: at most 1.15
 }
-BENCHMARK(BM_StartUpAgainstBareDisplay)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartUpAgainstBareDisplay)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -269,11 +269,18 @@ wayland_bars)
   # Keys reach the compositor through its window.
   xdotool windowfocus --sync "$(xwininfo -root -tree | awk '/Weston Compositor/ {print $1; exit}')"
   sleep 0.3
-  # A loaded machine slows the compositor's frame callbacks, which the intro's presents wait for.
-  xdotool keydown Escape
-  sleep 0.3
-  xdotool keyup Escape
-  wait_for_exit 20
+  # On a loaded machine the compositor may hand the keyboard to the intro's surface late, and a key
+  # pressed before that is lost: Escape is pressed again every two seconds until the intro ends.
+  for _ in $(seq 10); do
+    xdotool keydown Escape
+    sleep 0.3
+    xdotool keyup Escape
+    for _ in $(seq 17); do
+      kill -0 "$intro_pid" 2>/dev/null || break 2
+      sleep 0.1
+    done
+  done
+  wait_for_exit 2
   [ "$rc" -eq 0 ] || fail "exit code $rc"
   ;;
 sound_server)

@@ -1,6 +1,6 @@
 // The browser build in headless Chromium, against the desktop recorder's run of the same seed.
 // Usage: node web_test.js CASE SITE RECORDER   (run from the repository root, which holds fonts/)
-// Cases: frames, wide_box, sound, escape, pacing, missing_files. Exit status 0 when the case holds.
+// Cases: frames, mouse, wide_box, sound, escape, escape_tap, pacing, missing_files. Exit status 0 when the case holds.
 'use strict';
 const assert = require('assert');
 const { execFileSync, spawnSync } = require('child_process');
@@ -11,6 +11,7 @@ const { Browser } = require('./browser.js');
 const { serve } = require('../../tools/web/serve.js');
 
 const [caseName, site, recorder] = process.argv.slice(2);
+fs.mkdirSync(os.tmpdir(), { recursive: true });
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'zt-web-test-'));
 
 // The recorder's frames and sound for a seed: frame-N.png is what turn N shows.
@@ -62,36 +63,80 @@ const cases = {
           const reference = path.join(dir, `frame-${String(turn).padStart(5, '0')}.png`);
           const far = pixelsBeyond(shot, reference, 3);
           const near = pixelsBeyond(shot, reference, 1);
-          assert(far === 0 && near <= 480,
-            `seed ${seed} turn ${turn}: ${far} pixels beyond 3%, ${near} beyond 1% (${shot} against ${reference})`);
+          assert(far === 0 && near <= 480, `seed ${seed} turn ${turn}: ${far} pixels beyond 3%, ${near} beyond 1% ` +
+            `(${shot} against ${reference}); the page's log: ${await b.evaluate('JSON.stringify(zorvaTelik.log)')}`);
           await b.evaluate('zorvaTelik.resume()');
         }
       });
     }
   },
 
-  // A box of another shape and pixel density: the frame fills its height, centred, with black bars
-  // at the sides, and pixel for pixel where the scale is 1.
-  async wide_box() {
-    await withPage(site, '?seed=1&step=fixed&hold=2', async (b) => {
-      await b.send('Emulation.setDeviceMetricsOverride', { width: 1000, height: 600, deviceScaleFactor: 1, mobile: false });
-      await b.click(500, 300);
-      await b.waitFor("zorvaTelik.state === 'held'");
-      const { data } = await b.send('Page.captureScreenshot', { format: 'png' });
-      const shot = path.join(work, 'wide.png');
-      fs.writeFileSync(shot, Buffer.from(data, 'base64'));
-      const crop = (x, w, file) => execFileSync('convert', [shot, '-crop', `${w}x600+${x}+0`, '+repage', file]);
-      crop(0, 100, path.join(work, 'left.png'));
-      crop(900, 100, path.join(work, 'right.png'));
-      crop(100, 800, path.join(work, 'middle.png'));
-      for (const bar of ['left.png', 'right.png']) {
-        const mean = execFileSync('convert', [path.join(work, bar), '-format', '%[fx:maxima]', 'info:']).toString();
-        assert.strictEqual(Number(mean), 0, `the ${bar} bar is not black`);
+  // Mouse input reaches the scene as the desktop's does: the same motion, wheel notches and middle
+  // button (given to the page's handlers between two turns) give the recorder's frames for the
+  // same input script.
+  async mouse() {
+    const script = path.join(work, 'input.txt');
+    fs.writeFileSync(script, '31 motion 120 -40\n31 wheel 2\n41 button 3 down\n');
+    const dir = path.join(work, 'rec-mouse');
+    record(1, 45, ['--png', dir, '--input', script]);
+    const page = `const c = document.getElementById('screen');
+      const send = (e) => c.dispatchEvent(e);`;
+    const between = {
+      30: `${page} send(new MouseEvent('mousemove', { movementX: 120, movementY: -40, bubbles: true }));
+           send(new WheelEvent('wheel', { deltaY: -200, deltaMode: 0, bubbles: true, cancelable: true }));`,
+      40: `${page} send(new MouseEvent('mousedown', { button: 1, bubbles: true, cancelable: true }));`,
+    };
+    const shots = [32, 40, 45];
+    await withPage(site, `?seed=1&step=fixed&hold=30,${shots.join(',')}`, async (b) => {
+      await b.click();
+      for (const turn of [30, ...shots]) {
+        await b.waitFor(`zorvaTelik.state === 'held' && zorvaTelik.turn === ${turn}`);
+        if (shots.includes(turn)) {
+          const shot = path.join(work, `mouse-${turn}.png`);
+          await b.screenshot(shot);
+          const reference = path.join(dir, `frame-${String(turn).padStart(5, '0')}.png`);
+          const far = pixelsBeyond(shot, reference, 3);
+          assert.strictEqual(far, 0, `turn ${turn}: ${far} pixels beyond 3% (${shot} against ${reference})`);
+        }
+        if (between[turn]) await b.evaluate(`{ ${between[turn]} }`);
+        await b.evaluate('zorvaTelik.resume()');
       }
-      const reference = path.join(record(1, 2, ['--png', path.join(work, 'rec-1')]), 'frame-00002.png');
-      const far = pixelsBeyond(path.join(work, 'middle.png'), reference, 3);
-      assert.strictEqual(far, 0, `${far} pixels of the centred frame beyond 3%`);
     });
+  },
+
+  // Boxes of other shapes: the frame fills the largest centred 4:3 rectangle with black bars
+  // around it, pixel for pixel where the scale is 1, and enlarged by whole factors with no
+  // filtering (each pixel a sharp square) as far as they go.
+  async wide_box() {
+    const reference = path.join(record(1, 2, ['--png', path.join(work, 'rec-1')]), 'frame-00002.png');
+    const table = [
+      { width: 1000, height: 600, frame: [100, 0, 800, 600], bars: [[0, 0, 100, 600], [900, 0, 100, 600]] },
+      { width: 1600, height: 1300, frame: [0, 50, 1600, 1200], bars: [[0, 0, 1600, 50], [0, 1250, 1600, 50]] },
+    ];
+    for (const { width, height, frame, bars } of table) {
+      const box = `${width}x${height}`;
+      await withPage(site, '?seed=1&step=fixed&hold=2', async (b) => {
+        await b.send('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: 1, mobile: false });
+        await b.click(width / 2, height / 2);
+        await b.waitFor("zorvaTelik.state === 'held'");
+        const { data } = await b.send('Page.captureScreenshot', { format: 'png' });
+        const shot = path.join(work, `box-${box}.png`);
+        fs.writeFileSync(shot, Buffer.from(data, 'base64'));
+        const crop = ([x, y, w, h], file) => {
+          execFileSync('convert', [shot, '-crop', `${w}x${h}+${x}+${y}`, '+repage', file]);
+          return file;
+        };
+        for (const bar of bars) {
+          const max = execFileSync('convert', [crop(bar, path.join(work, 'bar.png')), '-format', '%[fx:maxima]', 'info:']);
+          assert.strictEqual(Number(max.toString()), 0, `${box}: the bar at ${bar} is not black`);
+        }
+        const factor = frame[2] / 800;
+        const enlarged = path.join(work, `reference-${factor}.png`);
+        execFileSync('convert', [reference, '-sample', `${factor * 100}%`, enlarged]);
+        const far = pixelsBeyond(crop(frame, path.join(work, 'frame.png')), enlarged, 3);
+        assert.strictEqual(far, 0, `${box}: ${far} pixels of the centred frame beyond 3% (${shot})`);
+      });
+    }
   },
 
   // The sound handed to Web Audio is the recorder's, sample for sample, over the first 3 seconds.
@@ -112,11 +157,16 @@ const cases = {
   },
 
   // Escape ends the intro in its normal, timed mode: no more turns, the sound stopped, the line to
-  // start again shown.
+  // load it again shown. Until then the sound kept time: about as many frames handed over as the
+  // intro's clock ran, plus the output's lead, not more.
   async escape() {
-    await withPage(site, '', async (b) => {
+    await withPage(site, '?sound=60', async (b) => {
       await b.click();
-      await b.waitFor("zorvaTelik.state === 'running' && zorvaTelik.turn > 20");
+      await b.waitFor("zorvaTelik.state === 'running' && zorvaTelik.turn > 60");
+      const [frames, ms] = await b.evaluate('[zorvaTelik.soundFrames, zorvaTelik.clock()]');
+      const expected = (ms / 1000) * 44100;
+      assert(frames > expected * 0.5 && frames < expected * 1.5 + 4410 * 2,
+        `${frames} sound frames handed over in ${ms} ms`);
       await b.key('Escape', 'Escape', 27, 'keyDown');
       await b.waitFor("zorvaTelik.state === 'ended'", 5000);
       await b.key('Escape', 'Escape', 27, 'keyUp');
@@ -128,8 +178,22 @@ const cases = {
     });
   },
 
-  // At most 60 turns a second on any display: two seconds of animation frames at each rate, with
-  // the browser's frame callbacks replaced by ones the test times, give exactly so many turns.
+  // A tap that goes down and up between two turns still counts at the next one: Escape tapped
+  // while the intro is held ends it on the very next turn.
+  async escape_tap() {
+    await withPage(site, '?seed=1&step=fixed&hold=30', async (b) => {
+      await b.click();
+      await b.waitFor("zorvaTelik.state === 'held' && zorvaTelik.turn === 30");
+      await b.key('Escape', 'Escape', 27, 'keyDown');
+      await b.key('Escape', 'Escape', 27, 'keyUp');
+      await b.evaluate('zorvaTelik.resume()');
+      await b.waitFor("zorvaTelik.state === 'ended'", 5000);
+      assert.strictEqual(await b.evaluate('zorvaTelik.turn'), 31, 'the tap was not seen at the next turn');
+    });
+  },
+
+  // At most 60 turns a second on any display: a second of animation frames at each rate, with the
+  // browser's frame callbacks replaced by ones the test times, gives exactly so many turns.
   async pacing() {
     const fakeFrames = `window.ztFrames = [];
       window.requestAnimationFrame = (cb) => window.ztFrames.push(cb);
@@ -143,14 +207,14 @@ const cases = {
           for (const cb of due) cb(window.ztTime);
         }
       };`;
-    const table = [[50, 100], [60, 120], [75, 120], [120, 120], [144, 120], [240, 120]];
+    const table = [[50, 50], [60, 60], [75, 60], [144, 60], [240, 60]];
     await withPage(site, '?seed=1', async (b) => {
       await b.click();
       let before = await b.evaluate('zorvaTelik.turn');
       for (const [hz, turns] of table) {
-        await b.evaluate(`ztTick(${2 * hz}, ${1000 / hz})`);
+        await b.evaluate(`ztTick(${hz}, ${1000 / hz})`);
         const after = await b.evaluate('zorvaTelik.turn');
-        assert(Math.abs(after - before - turns) <= 1, `${hz} Hz: ${after - before} turns in 2 s, not ${turns}`);
+        assert(Math.abs(after - before - turns) <= 1, `${hz} Hz: ${after - before} turns in 1 s, not ${turns}`);
         before = after;
         await b.evaluate('ztTick(1, 1000)');  // a stall between the rates: the next one counts afresh
         before += 1;

@@ -46,18 +46,8 @@ bool prepare(Image& image, int w, int h) {
         image.scaled = resample_picture(image.picture, w, h);
     }
     const Picture& source = native ? image.picture : image.scaled;
-    glGenTextures(1, &image.texture);
-    glBindTexture(GL_TEXTURE_2D, image.texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, source.rgba.data());
-    if (glGetError() != GL_NO_ERROR) {
-        drop_texture(image);
-        return false;
-    }
+    image.texture = web_make_texture(w, h, source.rgba.data());
+    if (!image.texture) return false;
     image.scaled_w = w;
     image.scaled_h = h;
     return true;

@@ -47,22 +47,9 @@ const float PI = std::acos(-1.0f);
 bool valid_number(int n) { return n >= 0 && n < WEB_SLOTS; }
 
 bool make_texture(Sprite& s) {
-    glGenTextures(1, &s.texture);
-    glBindTexture(GL_TEXTURE_2D, s.texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, s.picture.width, s.picture.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 s.picture.rgba.data());
-    if (glGetError() != GL_NO_ERROR) {
-        glDeleteTextures(1, &s.texture);
-        s.texture = 0;
-        return false;
-    }
+    s.texture = web_make_texture(s.picture.width, s.picture.height, s.picture.rgba.data());
     s.filter = 0;
-    return true;
+    return s.texture != 0;
 }
 
 void free_sprite(int n) {
