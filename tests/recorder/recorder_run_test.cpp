@@ -500,23 +500,26 @@ TEST(Recorder, AFullDiskEndsTheRunAtOnceAndLeavesDevicesAlone) {
     }
 }
 
-TEST(Recorder, AFullDiskUnderTheFramesEndsTheRunAtOnceAndRemovesTheTemporaryOnes) {
-    // A file size cap of 100 KiB stands for the full disk: the second frame no longer fits. The
-    // video's frames and sound are the recorder's own and go; frames in a --png folder are the
-    // user's and stay, each one whole, and the run ends at the first that failed.
-    for (const bool video : {true, false}) {
+TEST(Recorder, AFullDiskUnderTheFramesOrTheVideoEndsTheRunAtOnce) {
+    // A file size cap of 100 KiB stands for the full disk, for the recorder and its encoder alike.
+    // The video is not left cut off; frames in a --png folder are the user's and stay, each one
+    // whole, and the run ends at the first that failed.
+    struct Case {
+        const char* option;
+        const char* name;     // of the output, in the scratch folder
+        const char* message;  // part of what it must say
+    } cases[] = {{"--video", "v.mp4", "could not make the video"}, {"--png", "png", "disk full"}};
+    for (const auto& c : cases) {
         std::string dir = scratch("full-frames");
         std::filesystem::create_directory(dir + "/tmp");
-        const std::string output = video ? " --video " + dir + "/v.mp4" : " --png " + dir + "/png";
         std::string err;
-        EXPECT_EQ(record("--frames 100000" + output, &err, dir, "ulimit -f 200; TMPDIR='" + dir + "/tmp'"), 2)
-            << output << ": " << err;
-        EXPECT_NE(err.find("disk full"), std::string::npos) << output << ": " << err;
-        EXPECT_TRUE(listing(dir + "/tmp").empty()) << output;
-        if (video) {
-            EXPECT_FALSE(std::filesystem::exists(dir + "/v.mp4"));
-            continue;
-        }
+        const std::string args = std::string("--frames 100000 ") + c.option + " " + dir + "/" + c.name;
+        EXPECT_EQ(record(args, &err, dir, "ulimit -f 200; TMPDIR='" + dir + "/tmp'"), 2)
+            << args << ": " << err;
+        EXPECT_NE(err.find(c.message), std::string::npos) << args << ": " << err;
+        EXPECT_TRUE(listing(dir + "/tmp").empty()) << args;
+        EXPECT_FALSE(std::filesystem::exists(dir + "/v.mp4")) << args;
+        if (!std::filesystem::exists(dir + "/png")) continue;
         const auto frames = listing(dir + "/png");
         EXPECT_LT(frames.size(), 20u) << "the run went on past the full disk";
         for (const auto& name : frames) {
