@@ -606,7 +606,7 @@ TEST(Recorder, FindsItsDataFromAnyFolderAndWritesWhereItIsStarted) {
         } else {
             EXPECT_NE(err.find("lan!: müzik nerde?!"), std::string::npos) << err;
             for (const fs::path& folder : {top / "start", top / "bin", top, fs::path(ZT_INSTALLED_DATA)})
-                EXPECT_NE(err.find("\n" + folder.string() + "\n"), std::string::npos)
+                EXPECT_NE(err.find(std::string("\n") + folder.string() + "\n"), std::string::npos)
                     << folder << " in " << err;
         }
     }
