@@ -1,6 +1,7 @@
 // The browser build in headless Chromium, against the desktop recorder's run of the same seed.
 // Usage: node web_test.js CASE SITE RECORDER   (run from the repository root, which holds fonts/)
-// Cases: frames, mouse, wide_box, sound, escape, escape_tap, pacing, missing_files. Exit status 0 when the case holds.
+// Cases: frames, mouse, wide_box, sound, escape, escape_tap, hidden, pacing, missing_files,
+// no_webgl. Exit status 0 when the case holds.
 'use strict';
 const assert = require('assert');
 const { execFileSync, spawnSync } = require('child_process');
@@ -192,6 +193,26 @@ const cases = {
     });
   },
 
+  // A page out of view runs no turns and no music: the clock stands still until it is back, then
+  // goes on from where it stood.
+  async hidden() {
+    const visibility = (hidden) => `Object.defineProperty(document, 'hidden', { value: ${hidden}, configurable: true });
+      document.dispatchEvent(new Event('visibilitychange'));`;
+    const pause = () => new Promise((r) => setTimeout(r, 300));
+    await withPage(site, '?seed=1', async (b) => {
+      await b.click();
+      await b.waitFor("zorvaTelik.state === 'running' && zorvaTelik.turn > 10");
+      await b.evaluate(visibility(true));
+      const hidden = await b.evaluate('zorvaTelik.clock()');
+      await pause();
+      assert.strictEqual(await b.evaluate('zorvaTelik.clock()'), hidden, 'the clock ran while the page was hidden');
+      await b.evaluate(visibility(false));
+      await pause();
+      const shown = await b.evaluate('zorvaTelik.clock()');
+      assert(shown > hidden + 100 && shown < hidden + 1000, `the clock went from ${hidden} to ${shown} ms in 300 ms in view`);
+    });
+  },
+
   // At most 60 turns a second on any display: a second of animation frames at each rate, with the
   // browser's frame callbacks replaced by ones the test times, gives exactly so many turns.
   async pacing() {
@@ -240,6 +261,15 @@ const cases = {
         await b.waitFor("zorvaTelik.state === 'held'");
       });
     }
+  },
+
+  // A browser without WebGL: the intro's message, and the reason on the page's line.
+  async no_webgl() {
+    await withPage(site, '?seed=1', async (b) => {
+      assert.strictEqual(await b.evaluate('zorvaTelik.state'), 'failed');
+      assert.strictEqual((await b.evaluate('zorvaTelik.messages')).length, 1);
+      assert.match(await b.evaluate("document.getElementById('line').textContent"), /no WebGL/);
+    }, 'HTMLCanvasElement.prototype.getContext = () => null;');
   },
 };
 
