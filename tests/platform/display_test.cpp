@@ -1,4 +1,5 @@
 // The pixel contract of the back buffer: clearing, colour key, transparency, quad geometry, backdrop.
+#include <libmodplug/modplug.h>
 #include <tiffio.h>
 
 #include <algorithm>
@@ -307,10 +308,20 @@ TEST_F(DisplayTest, BackdropCopiedExactlyAtFullSizeAndStretchedOtherwise) {
     EXPECT_EQ(differing(frame, make_pixels(800, 600, 0)), 0);
 }
 
+// The layer's set-up (done by the fixture) gives the mixer the intro's settings, not its defaults.
+TEST_F(DisplayTest, SetUpGivesTheMixerTheIntrosSettings) {
+    ModPlug_Settings s;
+    ModPlug_GetSettings(&s);
+    EXPECT_EQ(s.mLoopCount, -1);
+    EXPECT_EQ(s.mResamplingMode, MODPLUG_RESAMPLE_LINEAR);
+    EXPECT_EQ(s.mFrequency, SOUND_RATE);
+}
+
 // Each pass ends the other, and presenting ends both: a draw outside its pass draws nothing.
 TEST_F(DisplayTest, DrawsOutsideTheirPassDrawNothing) {
-    load_sprite_from(9, make_pixels(4, 4, 0x00FFFFFF), "pass_sprite");
-    ASSERT_TRUE(load_image(1, write_bmp("pass_image", make_pixels(2, 2, 0x00FFFFFF)).c_str()));
+    // Sprite and quad 0 (the first letter) and a picture of a single pixel are as good as any.
+    load_sprite_from(0, make_pixels(4, 4, 0x00FFFFFF), "pass_sprite");
+    ASSERT_TRUE(load_image(1, write_bmp("pass_image", make_pixels(1, 1, 0x00FFFFFF)).c_str()));
     const struct {
         const char* what;
         void (*draw)();
@@ -319,7 +330,7 @@ TEST_F(DisplayTest, DrawsOutsideTheirPassDrawNothing) {
          [] {
              begin_quads();
              begin_drawing(BACK_BUFFER);
-             draw_quad(9, 10, 10);
+             draw_quad(0, 10, 10);
              end_drawing();
          }},
         {"an image after begin_quads",
@@ -333,7 +344,7 @@ TEST_F(DisplayTest, DrawsOutsideTheirPassDrawNothing) {
          [] {
              begin_quads();
              end_quads();
-             draw_quad(9, 10, 10);
+             draw_quad(0, 10, 10);
          }},
         {"an image after end_drawing",
          [] {
@@ -345,7 +356,7 @@ TEST_F(DisplayTest, DrawsOutsideTheirPassDrawNothing) {
          [] {
              begin_quads();
              present_frame();
-             draw_quad(9, 10, 10);
+             draw_quad(0, 10, 10);
          }},
     };
     for (const auto& c : cases) {
@@ -359,7 +370,7 @@ TEST_F(DisplayTest, DrawsOutsideTheirPassDrawNothing) {
     begin_drawing(BACK_BUFFER);
     draw_image_scaled(1, 0, 0, 20, 20);
     begin_quads();
-    draw_quad(9, 100, 100);
+    draw_quad(0, 100, 100);
     end_quads();
     read_back();
     EXPECT_EQ(differing(frame, make_pixels(800, 600, 0)), 416);
