@@ -7,6 +7,7 @@
 #                                                      (a test timeout) still leaves nothing behind
 use strict;
 use warnings;
+use POSIX ();
 use Socket qw(AF_UNIX SOCK_STREAM pack_sockaddr_un);
 
 # The fields of /proc/PID/stat after the command's name, from the state on; empty when gone.
@@ -18,8 +19,17 @@ sub stat_of {
     return split(/ /, $s);
 }
 
+# Clock ticks since the machine started, the unit of a process's start time.
+sub ticks_now {
+    open(my $f, "<", "/proc/uptime") or return 0;
+    my ($up) = split(/ /, <$f> // "0");
+    close $f;
+    return int($up * POSIX::sysconf(POSIX::_SC_CLK_TCK())) + 1;
+}
+
 my $after = $ARGV[0] eq "--after" ? (shift(@ARGV), shift(@ARGV))[1] : undef;
 my ($session, $work) = @ARGV;
+my $latest = 9**18;  # processes started later belong to someone else
 if (defined $after) {
     my $started = (stat_of($after))[19] // "";  # its start time: a reused number is not it
     while (1) {
@@ -27,6 +37,8 @@ if (defined $after) {
         last if !@s || $s[0] eq "Z" || $s[19] ne $started;
         select(undef, undef, undef, 0.5);
     }
+    # Once the case has gone, its number may be taken again, even as a new session's.
+    $latest = ticks_now();
 }
 
 # The live members of the session other than this process and the one that started it.
@@ -36,7 +48,7 @@ sub members {
     for my $pid (grep { /^\d+$/ } readdir $d) {
         next if $pid == $$ || $pid == getppid() || $pid == $session;
         my @s = stat_of($pid);
-        push @pids, $pid if @s && $s[3] == $session && $s[0] ne "Z";
+        push @pids, $pid if @s && $s[3] == $session && $s[0] ne "Z" && $s[19] <= $latest;
     }
     return @pids;
 }

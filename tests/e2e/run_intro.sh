@@ -72,7 +72,15 @@ trap 'exit 143' TERM
 trap 'exit 130' INT
 trap 'exit 129' HUP
 
-fail() { echo "FAIL: $*"; [ -f "$work/stderr" ] && sed 's/^/  stderr: /' "$work/stderr"; exit 1; }
+fail() {
+  echo "FAIL: $*"
+  [ -f "$work/stderr" ] && sed 's/^/  stderr: /' "$work/stderr"
+  [ -s "$work/xvfb.log" ] && tail -n 5 "$work/xvfb.log" | sed 's/^/  X server: /'
+  if [ -n "${DISPLAY:-}" ] && [ -n "$xvfb_pid" ]; then
+    xwininfo -root -tree 2>&1 | grep -E '^ +0x[0-9a-f]+ "' | head -n 8 | sed 's/^ */  window: /'
+  fi
+  exit 1
+}
 
 # Milliseconds on a steady count, for time limits that hold however slowly each try runs.
 now_ms() { local t=${EPOCHREALTIME/./}; echo $((t / 1000)); }
@@ -329,8 +337,10 @@ wayland_bars)
   xdotool windowfocus "$weston_window"
   wait_until 20 focused_window_is "$weston_window" || fail "the compositor's window did not get the focus"
   # On a loaded machine the compositor may hand the keyboard to the intro's surface late, and a key
-  # pressed before that is lost: Escape is pressed again every two seconds until the intro ends.
+  # pressed before that is lost: a click on the frame activates the surface, and Escape is pressed
+  # again every two seconds until the intro ends.
   for _ in $(seq 15); do
+    xdotool mousemove 640 360 click 1
     xdotool keydown Escape
     sleep 0.3
     xdotool keyup Escape
