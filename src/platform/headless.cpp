@@ -1,6 +1,7 @@
 // The headless mode: the layer's clock, seed, events, pacing and frames switched to the caller's.
 #include "platform/headless.h"
 
+#include <SDL2/SDL_opengl.h>
 #include <sched.h>
 
 #include <algorithm>
@@ -24,7 +25,7 @@ struct Headless {
     long sink_every = 1;                 // the sink gets every sink_every-th shown frame
     long shown = 0;                      // frames shown so far
     std::deque<SDL_Event> events;        // input made by the caller, handed out by present_frame
-    std::vector<uint32_t> frame;         // the shown frame, 800 x 600 XRGB
+    std::vector<uint32_t> frame;         // a kept frame read back without the renderer's buffers
     SDL_Scancode scancode_of[256] = {};  // an SDL scancode for every PC scan code that has one
     uint64_t audio_frames = 0;           // sound frames the output has played so far
     uint64_t next_pass_frames = 0;       // output time of the music feeders' next pass, frames
@@ -51,12 +52,208 @@ int headless_next_event(SDL_Event* e) {
     return 0;
 }
 
+// Reading a frame back while the renderer still draws it would wait for the drawing, and the
+// next turn could not be prepared meanwhile. Headless runs therefore draw into two back buffers in
+// turn: once a kept frame is handed to the renderer, drawing moves to the other buffer, and the
+// frame is read at a later present, when a fence says it is finished and the renderer is busy
+// with the next one. Every turn clears the buffer it draws into, so the pictures are the same.
+struct ReadBackCalls {
+    void(APIENTRY* read_pixels)(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*);
+    void(APIENTRY* pixel_store)(GLenum, GLint);
+    void(APIENTRY* get_integer)(GLenum, GLint*);
+    void(APIENTRY* flush)();
+    PFNGLGENFRAMEBUFFERSPROC gen_framebuffers;
+    PFNGLBINDFRAMEBUFFERPROC bind_framebuffer;
+    PFNGLFRAMEBUFFERTEXTURE2DPROC framebuffer_texture_2d;
+    PFNGLCHECKFRAMEBUFFERSTATUSPROC check_framebuffer_status;
+    PFNGLDELETEFRAMEBUFFERSPROC delete_framebuffers;
+    PFNGLFENCESYNCPROC fence_sync;
+    PFNGLCLIENTWAITSYNCPROC client_wait_sync;
+    PFNGLDELETESYNCPROC delete_sync;
+};
+
+// A frame handed to the renderer whose drawing may still be going on.
+struct FrameInFlight {
+    GLsync done = nullptr;  // signalled once the frame is finished
+    int buffer = -1;        // the back buffer holding a kept frame, -1 for a frame nobody keeps
+    long number = 0;        // the kept frame's number (from 1)
+};
+
+// Frames nobody keeps are fenced this often: unfinished frames hold the renderer's memory, while
+// a frame that is never waited for may be dropped unrasterised once the next one clears it.
+constexpr int UNKEPT_FENCE_EVERY = 4;
+
+struct ReadBack {
+    bool tried = false;                   // set up once, on the first shown frame
+    bool usable = false;                  // two back buffers and the calls: frames are read queued
+    SDL_Renderer* renderer = nullptr;     // the renderer the buffers belong to
+    ReadBackCalls gl{};                   // the renderer's calls
+    SDL_Texture* buffers[2] = {};         // the back buffers; [0] is the display's own
+    GLuint framebuffers[2] = {};          // a framebuffer reading each (the renderer shares its own)
+    int drawing = 0;                      // the buffer the turn draws into
+    std::deque<FrameInFlight> in_flight;  // frames handed to the renderer, oldest first
+    int unfenced = 0;                     // frames nobody keeps since the last fence
+};
+
+ReadBack read_back;
+
+template <typename F>
+bool gl_call(F& f, const char* name) {
+    f = reinterpret_cast<F>(SDL_GL_GetProcAddress(name));
+    return f != nullptr;
+}
+
+bool read_back_calls(ReadBackCalls& gl) {
+    return gl_call(gl.read_pixels, "glReadPixels") && gl_call(gl.pixel_store, "glPixelStorei") &&
+           gl_call(gl.get_integer, "glGetIntegerv") && gl_call(gl.flush, "glFlush") &&
+           gl_call(gl.gen_framebuffers, "glGenFramebuffers") &&
+           gl_call(gl.bind_framebuffer, "glBindFramebuffer") &&
+           gl_call(gl.framebuffer_texture_2d, "glFramebufferTexture2D") &&
+           gl_call(gl.check_framebuffer_status, "glCheckFramebufferStatus") &&
+           gl_call(gl.delete_framebuffers, "glDeleteFramebuffers") && gl_call(gl.fence_sync, "glFenceSync") &&
+           gl_call(gl.client_wait_sync, "glClientWaitSync") && gl_call(gl.delete_sync, "glDeleteSync");
+}
+
+// A framebuffer of our own that reads texture; 0 when the renderer cannot give one.
+GLuint reading_framebuffer(SDL_Texture* texture) {
+    ReadBackCalls& gl = read_back.gl;
+    GLint name = 0, bound = 0;
+    if (SDL_GL_BindTexture(texture, nullptr, nullptr) != 0) return 0;
+    gl.get_integer(GL_TEXTURE_BINDING_2D, &name);
+    SDL_GL_UnbindTexture(texture);
+    if (name == 0) return 0;
+    GLuint fb = 0;
+    gl.get_integer(GL_READ_FRAMEBUFFER_BINDING, &bound);
+    gl.gen_framebuffers(1, &fb);
+    gl.bind_framebuffer(GL_READ_FRAMEBUFFER, fb);
+    gl.framebuffer_texture_2d(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                              static_cast<GLuint>(name), 0);
+    const bool complete = gl.check_framebuffer_status(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    gl.bind_framebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(bound));
+    if (!complete) gl.delete_framebuffers(1, &fb);
+    return complete ? fb : 0;
+}
+
+// The queued read-back needs the OpenGL renderer with fences; with any other renderer frames are
+// read back synchronously, one by one.
+void read_back_setup() {
+    read_back.tried = true;
+    read_back.renderer = display.renderer;
+    SDL_RendererInfo info{};
+    if (!display.renderer || !display.back_buffer || SDL_GetRendererInfo(display.renderer, &info) != 0 ||
+        SDL_strcmp(info.name, "opengl") != 0 || !SDL_GL_GetCurrentContext() ||
+        !SDL_GL_ExtensionSupported("GL_ARB_framebuffer_object") ||
+        !SDL_GL_ExtensionSupported("GL_ARB_sync") || !read_back_calls(read_back.gl))
+        return;
+    SDL_Texture* spare = SDL_CreateTexture(display.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET,
+                                           DISPLAY_WIDTH, DISPLAY_HEIGHT);
+    if (!spare) return;
+    SDL_SetTextureBlendMode(spare, SDL_BLENDMODE_NONE);
+    // Black to begin with, as the display's own buffer is.
+    Uint8 r, g, b, a;
+    SDL_GetRenderDrawColor(display.renderer, &r, &g, &b, &a);
+    SDL_SetRenderTarget(display.renderer, spare);
+    SDL_SetRenderDrawColor(display.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(display.renderer);
+    SDL_SetRenderDrawColor(display.renderer, r, g, b, a);
+    SDL_SetRenderTarget(display.renderer, display.back_buffer);
+    read_back.buffers[0] = display.back_buffer;
+    read_back.buffers[1] = spare;
+    for (int i = 0; i < 2; ++i) read_back.framebuffers[i] = reading_framebuffer(read_back.buffers[i]);
+    read_back.drawing = 0;
+    read_back.usable = read_back.framebuffers[0] != 0 && read_back.framebuffers[1] != 0;
+    if (!read_back.usable) {
+        for (GLuint fb : read_back.framebuffers)
+            if (fb) read_back.gl.delete_framebuffers(1, &fb);
+        SDL_DestroyTexture(spare);
+        read_back.buffers[1] = nullptr;
+    }
+}
+
+// Waits until the oldest frame in flight is finished; a kept one is read from its buffer, which
+// nothing draws into until then, and handed to the sink.
+void complete_oldest() {
+    ReadBackCalls& gl = read_back.gl;
+    FrameInFlight f = read_back.in_flight.front();
+    read_back.in_flight.pop_front();
+    bool ok = f.done != nullptr;
+    if (ok) {
+        GLenum r;
+        do r = gl.client_wait_sync(f.done, GL_SYNC_FLUSH_COMMANDS_BIT, 1000000000);
+        while (r == GL_TIMEOUT_EXPIRED);
+        ok = r == GL_ALREADY_SIGNALED || r == GL_CONDITION_SATISFIED;
+        gl.delete_sync(f.done);
+    }
+    if (f.buffer < 0) return;
+    if (ok) {
+        headless.frame.resize(static_cast<size_t>(DISPLAY_WIDTH) * DISPLAY_HEIGHT);
+        GLint bound = 0;
+        gl.get_integer(GL_READ_FRAMEBUFFER_BINDING, &bound);
+        gl.bind_framebuffer(GL_READ_FRAMEBUFFER, read_back.framebuffers[f.buffer]);
+        gl.pixel_store(GL_PACK_ALIGNMENT, 4);
+        gl.pixel_store(GL_PACK_ROW_LENGTH, 0);
+        // A render target's rows are stored top row first: read as they are.
+        gl.read_pixels(0, 0, DISPLAY_WIDTH, DISPLAY_HEIGHT, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                       headless.frame.data());
+        gl.bind_framebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(bound));
+    }
+    headless.sink(ok ? headless.frame.data() : nullptr, f.number, headless.sink_user);
+}
+
+// Hands the renderer this frame's drawing, moves drawing to the other buffer after a kept frame,
+// then finishes the frames before it: the renderer draws one frame while the caller prepares the
+// next, and its queued work stays a few frames deep whatever the interval between kept frames.
+void queue_frame(bool kept, long number) {
+    SDL_RenderFlush(display.renderer);
+    FrameInFlight f;
+    if (kept) {
+        f.buffer = read_back.drawing;
+        f.number = number;
+        read_back.drawing ^= 1;
+        display.back_buffer = read_back.buffers[read_back.drawing];
+        SDL_SetRenderTarget(display.renderer, display.back_buffer);
+    } else if (++read_back.unfenced < UNKEPT_FENCE_EVERY) {
+        return;
+    }
+    read_back.unfenced = 0;
+    f.done = read_back.gl.fence_sync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    read_back.gl.flush();
+    read_back.in_flight.push_back(f);
+    while (read_back.in_flight.size() > 1) complete_oldest();
+}
+
+// Forgets the queued read-back; frames still in flight are reported lost.
+void read_back_drop() {
+    for (const FrameInFlight& f : read_back.in_flight)
+        if (f.buffer >= 0) headless.sink(nullptr, f.number, headless.sink_user);
+    read_back = ReadBack{};
+}
+
 void headless_frame_shown() {
-    if (!headless.sink || headless.shown++ % headless.sink_every != 0) return;
+    if (!headless.sink) return;
+    const bool kept = headless.shown++ % headless.sink_every == 0;
+    const long number = (headless.shown - 1) / headless.sink_every + 1;
+    if (read_back.tried && read_back.renderer != display.renderer) {
+        read_back_drop();  // the renderer went, and its buffers with it
+    } else if (read_back.usable && display.back_buffer != read_back.buffers[read_back.drawing]) {
+        // The display remade its back buffer (the renderer lost its targets): start afresh.
+        read_back.gl.delete_framebuffers(2, read_back.framebuffers);
+        SDL_DestroyTexture(read_back.buffers[read_back.drawing ^ 1]);
+        read_back_drop();
+    }
+    if (!read_back.tried) read_back_setup();
+    if (read_back.usable) {
+        queue_frame(kept, number);
+        return;
+    }
+    // Without queued read-back: the renderer's own copy, into one buffer kept for the run.
+    if (!kept) {
+        SDL_RenderFlush(display.renderer);
+        return;
+    }
     headless.frame.resize(static_cast<size_t>(DISPLAY_WIDTH) * DISPLAY_HEIGHT);
-    const bool read = read_back_buffer(headless.frame.data()) != 0;
-    headless.sink(read ? headless.frame.data() : nullptr, (headless.shown - 1) / headless.sink_every + 1,
-                  headless.sink_user);
+    const bool ok = read_back_buffer(headless.frame.data());
+    headless.sink(ok ? headless.frame.data() : nullptr, number, headless.sink_user);
 }
 
 void push(const SDL_Event& e) { headless.events.push_back(e); }
@@ -87,6 +284,23 @@ void headless_enable(const HeadlessConfig& config) {
 int headless_turns_per_second(int refresh_hz) { return turns_per_second(refresh_hz); }
 
 void headless_set_clock(uint32_t ms) { headless.clock = ms; }
+
+void headless_finish_frames() {
+    if (!read_back.usable || read_back.renderer != display.renderer) {
+        read_back_drop();
+        return;
+    }
+    // The frame drawn last may still be queued behind frames nobody keeps.
+    SDL_RenderFlush(display.renderer);
+    FrameInFlight last;
+    last.done = read_back.gl.fence_sync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    read_back.in_flight.push_back(last);
+    while (!read_back.in_flight.empty()) complete_oldest();
+    // The display goes on with the buffer drawn into last; the other one goes.
+    read_back.gl.delete_framebuffers(2, read_back.framebuffers);
+    SDL_DestroyTexture(read_back.buffers[read_back.drawing ^ 1]);
+    read_back = ReadBack{};
+}
 
 void headless_set_frame_sink(HeadlessFrameSink sink, void* user, long every) {
     headless.sink = sink;

@@ -11,8 +11,10 @@ struct HeadlessConfig {
     uint32_t seed = 1;  // seed of the random source
 };
 
-// Receives the back buffer as present_frame shows it: 800 x 600 XRGB pixels, row by row, or null
-// when it could not be read back; and the frame's number among those kept (from 1).
+// Receives a kept frame as present_frame showed it: 800 x 600 XRGB pixels, row by row (the top
+// byte of each pixel is undefined), and the frame's number among those kept (from 1). The pixels
+// are valid during the call only; null when the frame could not be read back. A frame reaches the
+// sink in order, at a later present or at headless_finish_frames.
 using HeadlessFrameSink = void (*)(const uint32_t* xrgb, long number, void* user);
 
 void headless_enable(const HeadlessConfig& config);
@@ -22,6 +24,9 @@ int headless_turns_per_second(int refresh_hz);
 void headless_set_clock(uint32_t ms);
 // Keeps shown frames 1, 1 + every, 1 + 2 * every, ...: only those are read back and handed over.
 void headless_set_frame_sink(HeadlessFrameSink sink, void* user, long every);
+// Waits for the frames still being drawn and hands the kept ones to the sink; call it after the
+// last turn, before the display closes.
+void headless_finish_frames();
 
 void headless_mouse_motion(int dx, int dy);
 void headless_mouse_wheel(int notches);

@@ -10,28 +10,37 @@
 
 namespace {
 
-void put_be32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(v >> shift));
+void put_be32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (24 - 8 * i));
 }
 
-// One PNG chunk: length, type, data and the CRC of type and data.
-void put_chunk(std::vector<uint8_t>& out, const char* type, const uint8_t* data, size_t size) {
-    put_be32(out, static_cast<uint32_t>(size));
-    const size_t start = out.size();
-    out.insert(out.end(), type, type + 4);
-    if (size) out.insert(out.end(), data, data + size);
-    put_be32(out, libdeflate_crc32(0, out.data() + start, size + 4));
+// Writes one PNG chunk: length, type, data and the CRC of type and data.
+bool put_chunk(FILE* f, const char* type, const uint8_t* data, size_t size) {
+    uint8_t head[8], tail[4];
+    put_be32(head, static_cast<uint32_t>(size));
+    std::copy_n(type, 4, head + 4);
+    uint32_t crc = libdeflate_crc32(0, head + 4, 4);
+    if (size) crc = libdeflate_crc32(crc, data, size);
+    put_be32(tail, crc);
+    return std::fwrite(head, 1, sizeof head, f) == sizeof head &&
+           (size == 0 || std::fwrite(data, 1, size, f) == size) &&
+           std::fwrite(tail, 1, sizeof tail, f) == sizeof tail;
 }
 
 }  // namespace
 
+void png_encoder_free(PngEncoder& encoder) {
+    if (encoder.compressor) libdeflate_free_compressor(encoder.compressor);
+    encoder = PngEncoder{};
+}
+
 // The frames are many: each row gets the Sub filter and the whole picture one fast deflate
 // stream, which keeps the encoding well under a frame's time.
-bool write_png(const char* path, const uint32_t* xrgb, int width, int height) {
+bool write_png(PngEncoder& encoder, const char* path, const uint32_t* xrgb, int width, int height) {
     const size_t row_bytes = static_cast<size_t>(width) * 3 + 1;
-    std::vector<uint8_t> rows(row_bytes * static_cast<size_t>(height));
+    encoder.rows.resize(row_bytes * static_cast<size_t>(height));
     for (int y = 0; y < height; ++y) {
-        uint8_t* row = &rows[row_bytes * static_cast<size_t>(y)];
+        uint8_t* row = &encoder.rows[row_bytes * static_cast<size_t>(y)];
         const uint32_t* src = xrgb + static_cast<size_t>(y) * width;
         row[0] = 1;  // Sub: each byte minus the same channel of the pixel to its left
         uint32_t left = 0;
@@ -43,26 +52,27 @@ bool write_png(const char* path, const uint32_t* xrgb, int width, int height) {
             left = p;
         }
     }
-    libdeflate_compressor* compressor = libdeflate_alloc_compressor(1);
-    if (!compressor) return false;
-    std::vector<uint8_t> packed(libdeflate_zlib_compress_bound(compressor, rows.size()));
+    if (!encoder.compressor) encoder.compressor = libdeflate_alloc_compressor(1);
+    if (!encoder.compressor) return false;
+    encoder.packed.resize(libdeflate_zlib_compress_bound(encoder.compressor, encoder.rows.size()));
     const size_t packed_size =
-        libdeflate_zlib_compress(compressor, rows.data(), rows.size(), packed.data(), packed.size());
-    libdeflate_free_compressor(compressor);
+        libdeflate_zlib_compress(encoder.compressor, encoder.rows.data(), encoder.rows.size(),
+                                 encoder.packed.data(), encoder.packed.size());
     if (packed_size == 0) return false;
 
-    std::vector<uint8_t> file = {137, 80, 78, 71, 13, 10, 26, 10};
-    std::vector<uint8_t> header;
+    static const uint8_t SIGNATURE[8] = {137, 80, 78, 71, 13, 10, 26, 10};
+    uint8_t header[13];
     put_be32(header, static_cast<uint32_t>(width));
-    put_be32(header, static_cast<uint32_t>(height));
-    header.insert(header.end(), {8, 2, 0, 0, 0});  // 8-bit RGB, deflate, adaptive filters, no interlace
-    put_chunk(file, "IHDR", header.data(), header.size());
-    put_chunk(file, "IDAT", packed.data(), packed_size);
-    put_chunk(file, "IEND", nullptr, 0);
+    put_be32(header + 4, static_cast<uint32_t>(height));
+    const uint8_t format[5] = {8, 2, 0, 0, 0};  // 8-bit RGB, deflate, adaptive filters, no interlace
+    std::copy_n(format, 5, header + 8);
 
     FILE* f = std::fopen(path, "wb");
     if (!f) return false;
-    const bool written = std::fwrite(file.data(), 1, file.size(), f) == file.size();
+    const bool written = std::fwrite(SIGNATURE, 1, sizeof SIGNATURE, f) == sizeof SIGNATURE &&
+                         put_chunk(f, "IHDR", header, sizeof header) &&
+                         put_chunk(f, "IDAT", encoder.packed.data(), packed_size) &&
+                         put_chunk(f, "IEND", nullptr, 0);
     if (std::fclose(f) == 0 && written) return true;
     std::remove(path);  // a cut-off frame is no frame
     return false;

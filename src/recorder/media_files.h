@@ -3,10 +3,21 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <vector>
+
+struct libdeflate_compressor;
+
+// What encoding a PNG needs, kept from one frame to the next so that no frame allocates.
+struct PngEncoder {
+    std::vector<uint8_t> rows;                    // filtered rows
+    std::vector<uint8_t> packed;                  // the deflated rows
+    libdeflate_compressor* compressor = nullptr;  // made on first use
+};
+void png_encoder_free(PngEncoder& encoder);
 
 // Writes an XRGB picture (blue in bits 0-7, top byte ignored) as an 8-bit RGB PNG. A file that
 // could not be written whole is removed.
-bool write_png(const char* path, const uint32_t* xrgb, int width, int height);
+bool write_png(PngEncoder& encoder, const char* path, const uint32_t* xrgb, int width, int height);
 
 // The most stereo frames a WAV file can say it holds: its sizes are 32-bit, the RIFF one counts
 // the 36 header bytes after it, and a frame is 4 bytes.

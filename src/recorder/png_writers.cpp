@@ -2,6 +2,7 @@
 // is encoded on its own, so the bytes do not depend on which thread wrote them.
 #include "recorder/png_writers.h"
 
+#include <pthread.h>
 #include <sched.h>
 
 #include <algorithm>
@@ -39,16 +40,22 @@ struct PngWriters {
 PngWriters writers;
 
 void work() {
+    pthread_setname_np(pthread_self(), "png-writer");
+    PngEncoder encoder;  // this worker's buffers, reused for every file
     std::unique_lock<std::mutex> hold(writers.lock);
     for (;;) {
         writers.changed.wait(hold, [] { return writers.stopping || !writers.queued.empty(); });
-        if (writers.queued.empty()) return;
+        if (writers.queued.empty()) {
+            png_encoder_free(encoder);
+            return;
+        }
         PngJob* job = writers.queued.front();
         writers.queued.pop_front();
         hold.unlock();
         char name[32];
         std::snprintf(name, sizeof name, "/frame-%05ld.png", job->number);
-        bool ok = write_png((writers.dir + name).c_str(), job->pixels.data(), DISPLAY_WIDTH, DISPLAY_HEIGHT);
+        bool ok = write_png(encoder, (writers.dir + name).c_str(), job->pixels.data(), DISPLAY_WIDTH,
+                            DISPLAY_HEIGHT);
         hold.lock();
         writers.failed = writers.failed || !ok;
         writers.free_jobs.push_back(job);

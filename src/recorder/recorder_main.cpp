@@ -1,10 +1,7 @@
 // zorva-telik-record: runs the intro headless and deterministically and writes what it did.
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,9 +23,8 @@
 #include "recorder/media_files.h"
 #include "recorder/png_writers.h"
 #include "recorder/trace.h"
+#include "recorder/video_stream.h"
 #include "scene.h"
-
-extern char** environ;
 
 namespace {
 
@@ -46,7 +42,11 @@ const char* USAGE =
     "  --png DIR         write shown frames as DIR/frame-00001.png, ...\n"
     "  --png-every K     write every K-th frame only (default 1)\n"
     "  --wav FILE        write the sound heard as 44,100 Hz 16-bit stereo WAV\n"
-    "  --video FILE.mp4  mux frames and sound into a video with ffmpeg\n"
+    "  --video FILE.mp4  stream the kept frames and the sound to ffmpeg: H.264 video (libx264,\n"
+    "                    preset medium, yuv420p) at HZ / K frames per second, AAC sound at\n"
+    "                    192 kb/s, in an MP4 file\n"
+    "  --crf Q           the video's quality: x264's constant rate factor, 0 (lossless) to 51\n"
+    "                    (smallest); default 18, visually lossless\n"
     "  --help            this text\n";
 
 struct Options {
@@ -55,16 +55,17 @@ struct Options {
     long refresh = 60;         // simulated refreshes a second
     uint32_t clock_start = 0;  // elapsed_ms during start-up
     std::string input, trace, png, wav, video;
-    long png_every = 1;  // frame interval of the PNG files
+    long png_every = 1;  // frame interval of the PNG files and the video
+    int crf = 18;        // the video's constant rate factor
 };
 
 // The recorder's run: what the callbacks need.
 struct Recording {
     Options options;                 // the command line
     std::vector<InputEvent> events;  // input script, in turn order
-    std::string png_dir;             // where frames go (a temporary one for --video alone)
-    bool png_dir_temporary = false;  // png_dir was made for the video and goes with it
-    std::string wav;                 // where the sound goes (a temporary file for --video alone)
+    std::string png_dir;             // where frame files go, if anywhere
+    std::string wav;                 // where the sound goes, if anywhere
+    bool video = false;              // frames and sound are streamed to the video's encoder
     long unread_frame = 0;           // the first kept frame the display could not give back, 0: none
     long turn_rate = 60;             // turns a simulated second, as a display of that refresh gives
     bool png_writing = false;        // the frame writers are running
@@ -112,6 +113,8 @@ Options parse(int argc, char** argv) {
             o.clock_start = static_cast<uint32_t>(number("--clock-start", v, 0, UINT32_MAX));
         else if (a == "--png-every")
             o.png_every = number("--png-every", v, 1, 100000000);
+        else if (a == "--crf")
+            o.crf = static_cast<int>(number("--crf", v, 0, 51));
         else if (a == "--input")
             o.input = v;
         else if (a == "--trace")
@@ -269,13 +272,11 @@ void check(const Options& o) {
         }
     }
     if (!o.trace.empty()) check_writable(o.trace, "trace");
-    if (!o.wav.empty() || !o.video.empty()) {
-        if (sound_frames(o) > WAV_MAX_FRAMES) {
-            const uint64_t most = WAV_MAX_FRAMES * static_cast<uint64_t>(rec.turn_rate) / SOUND_RATE;
-            fail(std::string(o.wav.empty() ? "the video's sound" : "--wav") + ": " +
-                 std::to_string(o.frames) + " turns make more sound than a WAV file holds (4 GiB); at most " +
-                 std::to_string(most) + " turns fit");
-        }
+    if (!o.wav.empty() && sound_frames(o) > WAV_MAX_FRAMES) {
+        const uint64_t most = WAV_MAX_FRAMES * static_cast<uint64_t>(rec.turn_rate) / SOUND_RATE;
+        fail("--wav: " + std::to_string(o.frames) +
+             " turns make more sound than a WAV file holds (4 GiB); at most " + std::to_string(most) +
+             " turns fit");
     }
     if (!o.wav.empty()) check_writable(o.wav, "sound file");
     if (!o.video.empty()) {
@@ -292,32 +293,16 @@ void prepare(const Options& o) {
         if (mkdir(rec.png_dir.c_str(), 0777) != 0)
             fail("cannot make the frame folder \"" + rec.png_dir + "\": " + std::strerror(errno));
     }
-    const std::string temp = std::filesystem::temp_directory_path().string();
-    if (rec.png_dir.empty() && !o.video.empty()) {
-        std::string dir = temp + "/zorva-telik-record-XXXXXX";
-        if (!mkdtemp(dir.data()))
-            fail("cannot make a temporary folder for the video's frames in \"" + temp +
-                 "\": " + std::strerror(errno));
-        cleanup_temporary(dir);
-        rec.png_dir = dir;
-        rec.png_dir_temporary = true;
-    }
     rec.wav = o.wav;
-    if (rec.wav.empty() && !o.video.empty()) {
-        std::string file = temp + "/zorva-telik-record-XXXXXX.wav";
-        const int fd = mkstemps(file.data(), 4);
-        if (fd < 0) fail("cannot make a temporary sound file in \"" + temp + "\": " + std::strerror(errno));
-        close(fd);
-        cleanup_temporary(file);
-        rec.wav = file;
-    }
 }
 
 void on_present(const uint32_t* xrgb, long number, void*) {
-    if (xrgb)
-        png_writers_queue(xrgb, number);
-    else if (!rec.unread_frame)
-        rec.unread_frame = number;
+    if (!xrgb) {
+        if (!rec.unread_frame) rec.unread_frame = number;
+        return;
+    }
+    if (!rec.png_dir.empty()) png_writers_queue(xrgb, number);
+    if (rec.video) video_frame(xrgb);
 }
 
 void apply(const InputEvent& e) {
@@ -344,44 +329,6 @@ void apply(const InputEvent& e) {
 uint32_t clock_at(long turn) {
     uint64_t ms = static_cast<uint64_t>(turn - 1) * 1000 / static_cast<uint64_t>(rec.turn_rate);
     return rec.options.clock_start + static_cast<uint32_t>(ms);
-}
-
-// ffmpeg's image sequence reads % in its input name as a pattern: the folder's own are doubled.
-std::string frame_pattern(const std::string& dir) {
-    std::string out;
-    for (char c : dir) out += c == '%' ? std::string("%%") : std::string(1, c);
-    return out + "/frame-%05d.png";
-}
-
-int make_video() {
-    std::string rate = std::to_string(rec.turn_rate) + "/" + std::to_string(rec.options.png_every);
-    std::string frames = frame_pattern(rec.png_dir);
-    // Every path goes through the file protocol, so that no name is read as an option ("-x") or
-    // as another protocol ("http:...").
-    std::vector<std::string> args = {"ffmpeg",     "-y", "-loglevel", "error",
-                                     "-framerate", rate, "-i",        "file:" + frames};
-    args.insert(args.end(), {"-i", "file:" + rec.wav, "-c:a", "aac", "-b:a", "192k"});
-    args.insert(args.end(), {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-crf", "18", "-shortest",
-                             "file:" + rec.options.video});
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    // The child gets the signals' usual meaning back (the recorder ignores SIGPIPE and SIGXFSZ).
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    sigaddset(&defaults, SIGXFSZ);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
-    pid_t pid;
-    const int spawned = posix_spawnp(&pid, "ffmpeg", nullptr, &attr, argv.data(), environ);
-    posix_spawnattr_destroy(&attr);
-    if (spawned != 0) return 1;
-    cleanup_output(rec.options.video);  // ffmpeg empties it
-    cleanup_child(pid);
-    return cleanup_wait_child(pid) == 0 ? 0 : 1;
 }
 
 // Says which of the intro's files did not load; the run goes on without them, as the intro does.
@@ -445,12 +392,21 @@ int main(int argc, char** argv) {
 
     HeadlessConfig config;
     config.seed = o.seed;
+    if (!o.video.empty()) {
+        VideoSettings video;
+        video.frames_per_second = rec.turn_rate;
+        video.interval = o.png_every;
+        video.crf = o.crf;
+        std::string error;
+        if (!video_start(o.video, video, error)) fail(error);
+        rec.video = true;
+    }
     headless_enable(config);
     if (!rec.png_dir.empty()) {
         png_writers_start(rec.png_dir);
         rec.png_writing = true;
-        headless_set_frame_sink(on_present, nullptr, o.png_every);
     }
+    if (!rec.png_dir.empty() || rec.video) headless_set_frame_sink(on_present, nullptr, o.png_every);
     headless_set_clock(o.clock_start);
     setup_platform();
 
@@ -482,14 +438,17 @@ int main(int argc, char** argv) {
             sound.resize(static_cast<size_t>(frames) * 2);
             headless_advance_audio(frames, sound.data());
             wav_write(wav, sound.data(), frames);
+            if (rec.video) video_sound(sound.data(), frames);
             turns = turn;
-            if (done || rec.unread_frame) break;  // a frame is missing: the run has failed
+            if (done || rec.unread_frame) break;     // a frame is missing: the run has failed
+            if (rec.video && video_broken()) break;  // the encoder is gone: so is the video
             // A full disk ends the run at once rather than after every remaining turn.
             if ((trace.out && std::ferror(trace.out)) || (wav.file && std::ferror(wav.file)) ||
                 (rec.png_writing && png_writers_failed()))
                 fail("writing an output file failed (disk full?)");
         }
     }
+    headless_finish_frames();
     trace.phase = "end";
     end_intro();
     trace.phase = "";
@@ -499,8 +458,8 @@ int main(int argc, char** argv) {
     if (intro.display_lost) fail("the display was lost and could not be restored");
     if (rec.unread_frame)
         fail("frame " + std::to_string(rec.unread_frame) + " could not be read back from the display");
-    if (!o.video.empty() && !cleanup_interrupted()) {
-        if (make_video() != 0 && !cleanup_interrupted())
+    if (rec.video && !cleanup_interrupted()) {
+        if (!video_finish() && !cleanup_interrupted())
             fail("ffmpeg could not make the video \"" + o.video + "\"");
         if (!cleanup_interrupted()) cleanup_keep(o.video);
     }

@@ -211,6 +211,27 @@ TEST(Recorder, SameOptionsGiveIdenticalFiles) {
     EXPECT_EQ(trace.back().rfind("{\"phase\":\"end\",\"turn\":90,", 0), 0u) << trace.back();
 }
 
+TEST(Recorder, KeptFramesAreTheFramesShown) {
+    // The frames are read back while the next ones are drawn: each file must still hold the frame
+    // shown at its turn, the last one included, whatever the interval between kept frames.
+    std::string all = scratch("all"), shorter = scratch("shorter"), sparse = scratch("sparse");
+    ASSERT_EQ(record("--frames 13 --png " + all, nullptr, all), 0);
+    ASSERT_EQ(record("--frames 12 --png " + shorter, nullptr, shorter), 0);
+    ASSERT_EQ(record("--frames 13 --png-every 4 --png " + sparse, nullptr, sparse), 0);
+    auto frame = [](const std::string& dir, int n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/frame-%05d.png", n);
+        return slurp(dir + name);
+    };
+    ASSERT_FALSE(frame(all, 13).empty());
+    EXPECT_NE(frame(all, 12), frame(all, 13));  // the scene moves every frame
+    EXPECT_EQ(frame(shorter, 12), frame(all, 12));
+    EXPECT_TRUE(frame(shorter, 13).empty());
+    for (int k = 1; k <= 4; ++k)
+        EXPECT_EQ(frame(sparse, k), frame(all, 1 + 4 * (k - 1))) << "kept frame " << k;
+    EXPECT_TRUE(frame(sparse, 5).empty());
+}
+
 TEST(Recorder, InputScriptReachesThePointer) {
     std::string dir = scratch("input");
     std::ofstream(dir + "/input.txt") << "# move, wheel, pin, leave\n"
@@ -306,7 +327,6 @@ TEST(Recorder, RefusesBadOptionsAndScriptsBeforeRunning) {
         {"--wav " + dir, "is a folder"},
         // 1,500,000 turns at 60 Hz are 4.4 GB of sound: more than a WAV's sizes can say.
         {"--frames 1500000 --wav " + dir + "/long.wav", "4 GiB"},
-        {"--frames 1500000 --video " + dir + "/long.mp4", "4 GiB"},
         {"--trace " + dir + "/x --wav " + dir + "/x", "same file"},
         {"--wav " + dir + "/x --video " + dir + "/../" + std::filesystem::path(dir).filename().string() +
              "/x",
@@ -413,20 +433,55 @@ TEST(Recorder, AnEndedVideoLeavesNoEncoderNoVideoAndNoTemporaryFiles) {
 }
 
 TEST(Recorder, AFailedVideoLeavesNothingBehind) {
-    // An encoder that writes part of its output and fails.
-    std::string dir = scratch("video-fail");
-    std::filesystem::create_directories(dir + "/bin");
-    std::filesystem::create_directory(dir + "/tmp");
-    std::ofstream(dir + "/bin/ffmpeg")
-        << "#!/bin/sh\nfor a; do out=$a; done\nprintf part > \"${out#file:}\"\nexit 1\n";
-    std::filesystem::permissions(dir + "/bin/ffmpeg", std::filesystem::perms::owner_all);
-    std::string err;
-    EXPECT_EQ(record("--frames 3 --video " + dir + "/v.mp4", &err, dir,
-                     "PATH='" + dir + "/bin':\"$PATH\" TMPDIR='" + dir + "/tmp'"),
-              2);
-    EXPECT_NE(err.find("could not make the video"), std::string::npos) << err;
-    EXPECT_FALSE(std::filesystem::exists(dir + "/v.mp4"));
-    EXPECT_TRUE(listing(dir + "/tmp").empty());
+    // An encoder that writes part of its output and fails at once, or after taking a few frames.
+    for (const char* read : {"", "head -c 5000000 >/dev/null\n"}) {
+        std::string dir = scratch("video-fail");
+        std::filesystem::create_directories(dir + "/bin");
+        std::filesystem::create_directory(dir + "/tmp");
+        std::ofstream(dir + "/bin/ffmpeg")
+            << "#!/bin/sh\nfor a; do out=$a; done\nprintf part > \"${out#file:}\"\n"
+            << read << "exit 1\n";
+        std::filesystem::permissions(dir + "/bin/ffmpeg", std::filesystem::perms::owner_all);
+        std::string err;
+        EXPECT_EQ(record("--frames 60 --video " + dir + "/v.mp4", &err, dir,
+                         "PATH='" + dir + "/bin':\"$PATH\" TMPDIR='" + dir + "/tmp'"),
+                  2)
+            << read;
+        EXPECT_NE(err.find("could not make the video"), std::string::npos) << err;
+        EXPECT_FALSE(std::filesystem::exists(dir + "/v.mp4"));
+        EXPECT_TRUE(listing(dir + "/tmp").empty());
+    }
+}
+
+// What ffprobe says of a video's streams: "codec|rate|frames" a line.
+std::string video_streams(const std::string& video, const std::string& dir) {
+    const std::string out = dir + "/streams.txt";
+    std::system(("ffprobe -v error -count_frames -show_entries stream=codec_name,r_frame_rate,nb_read_frames "
+                 "-of compact=p=0:nk=1 'file:" +
+                 video + "' >'" + out + "' 2>&1")
+                    .c_str());
+    return slurp(out);
+}
+
+TEST(Recorder, VideoIsStreamedToTheEncoder) {
+    // The frames and the sound reach ffmpeg through pipes: nothing goes to the temporary folder,
+    // the kept frames make the video at their rate with all the sound, and the same options give
+    // the same bytes.
+    std::string a = scratch("video-a"), b = scratch("video-b");
+    for (const std::string& dir : {a, b}) {
+        std::filesystem::create_directory(dir + "/tmp");
+        ASSERT_EQ(record("--frames 60 --png-every 3 --video " + dir + "/v.mp4", nullptr, dir,
+                         "TMPDIR='" + dir + "/tmp'"),
+                  0);
+        EXPECT_TRUE(listing(dir + "/tmp").empty());
+    }
+    EXPECT_EQ(video_streams(a + "/v.mp4", a), "h264|20/1|20\naac|0/0|44\n");
+    EXPECT_EQ(slurp(a + "/v.mp4"), slurp(b + "/v.mp4"));
+    // Frame files beside it, and another quality.
+    ASSERT_EQ(record("--frames 4 --crf 30 --video " + b + "/w.mp4 --png " + b + "/png", nullptr, b), 0);
+    EXPECT_EQ(video_streams(b + "/w.mp4", b), "h264|60/1|4\naac|0/0|3\n");
+    EXPECT_EQ(listing(b + "/png").size(), 4u);
+    EXPECT_NE(slurp(b + "/w.mp4"), slurp(a + "/v.mp4"));
 }
 
 TEST(Recorder, AFullDiskEndsTheRunAtOnceAndLeavesDevicesAlone) {
@@ -442,6 +497,36 @@ TEST(Recorder, AFullDiskEndsTheRunAtOnceAndLeavesDevicesAlone) {
         struct stat st;
         ASSERT_EQ(stat((dir + "/full").c_str(), &st), 0) << output << ": the device was removed";
         EXPECT_TRUE(S_ISCHR(st.st_mode));
+    }
+}
+
+TEST(Recorder, AFullDiskUnderTheFramesOrTheVideoEndsTheRunAtOnce) {
+    // A file size cap of 100 KiB stands for the full disk, for the recorder and its encoder alike.
+    // The video is not left cut off; frames in a --png folder are the user's and stay, each one
+    // whole, and the run ends at the first that failed.
+    struct Case {
+        const char* option;
+        const char* name;     // of the output, in the scratch folder
+        const char* message;  // part of what it must say
+    } cases[] = {{"--video", "v.mp4", "could not make the video"}, {"--png", "png", "disk full"}};
+    for (const auto& c : cases) {
+        std::string dir = scratch("full-frames");
+        std::filesystem::create_directory(dir + "/tmp");
+        std::string err;
+        const std::string args = std::string("--frames 100000 ") + c.option + " " + dir + "/" + c.name;
+        EXPECT_EQ(record(args, &err, dir, "ulimit -f 200; TMPDIR='" + dir + "/tmp'"), 2)
+            << args << ": " << err;
+        EXPECT_NE(err.find(c.message), std::string::npos) << args << ": " << err;
+        EXPECT_TRUE(listing(dir + "/tmp").empty()) << args;
+        EXPECT_FALSE(std::filesystem::exists(dir + "/v.mp4")) << args;
+        if (!std::filesystem::exists(dir + "/png")) continue;
+        const auto frames = listing(dir + "/png");
+        EXPECT_LT(frames.size(), 20u) << "the run went on past the full disk";
+        for (const auto& name : frames) {
+            const std::string frame = slurp(dir + "/png/" + name);
+            EXPECT_EQ(frame.substr(frame.size() < 8 ? 0 : frame.size() - 8), "IEND\xae\x42\x60\x82")
+                << name << " is cut off";
+        }
     }
 }
 
@@ -521,7 +606,7 @@ TEST(Recorder, FindsItsDataFromAnyFolderAndWritesWhereItIsStarted) {
         } else {
             EXPECT_NE(err.find("lan!: müzik nerde?!"), std::string::npos) << err;
             for (const fs::path& folder : {top / "start", top / "bin", top, fs::path(ZT_INSTALLED_DATA)})
-                EXPECT_NE(err.find("\n" + folder.string() + "\n"), std::string::npos)
+                EXPECT_NE(err.find(std::string("\n") + folder.string() + "\n"), std::string::npos)
                     << folder << " in " << err;
         }
     }
