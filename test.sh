@@ -24,7 +24,7 @@ if git rev-parse --git-dir >/dev/null 2>&1; then
   git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 fi
 
-echo "== browser build (emscripten; its first run builds the toolchain's libraries)"
+echo "== browser build (emscripten; its first run builds the web libraries)"
 tools/web/build.sh
 
 echo "== plain build"

@@ -261,7 +261,10 @@ var Module = {
     for (const [name, data] of files) Module.FS.writeFile('/' + name, data);
     if (!Module._zt_web_start()) {
       Module._zt_web_end();
-      fail('The intro cannot run here.');
+      // The intro's own message says what failed; the line says why, where the page can tell.
+      const webgl = document.createElement('canvas').getContext('webgl');
+      fail(webgl ? 'The intro cannot run here.'
+                 : 'The intro cannot run here: this browser gives the page no WebGL to draw with.');
       return;
     }
     intro.turn = 1;
@@ -332,11 +335,14 @@ canvas.addEventListener('wheel', (e) => {
   Module._zt_web_wheel(-e.deltaY / per);
   e.preventDefault();
 }, { passive: false });
-// Out of view: the display is inactive and the clock stops, as the desktop loses the foreground.
-// The fixed-step mode keeps the display active, as the recorder does.
+// Out of view: the display is inactive, as the desktop loses the foreground. The browser then runs
+// no animation frames, so no turns and no music: the clock stops too, and the whole intro goes on
+// from where it was when it is back in view. The fixed-step mode keeps the display active, as the
+// recorder does.
 document.addEventListener('visibilitychange', () => {
   note(document.hidden ? 'hidden' : 'visible');
   if (!taking() || fixedStep) return;
+  clockRun(!document.hidden);
   Module._zt_web_focus(document.hidden ? 0 : 1);
 });
 // Leaving full screen or the pointer lock with the page still in front is the browser's own use of

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -111,6 +112,8 @@ pid_t start_recorder(const std::string& args, const std::string& err_file, const
     const std::string command = prefix + " exec " + RECORDER + " " + args + " 2>'" + err_file + "'";
     const pid_t pid = fork();
     if (pid == 0) {
+        // A run that never ends dies with the test that started it, even when ctest kills the test.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
         rlimit cap{RUN_FILE_LIMIT, RUN_FILE_LIMIT};
         setrlimit(RLIMIT_FSIZE, &cap);
         execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
@@ -500,6 +503,36 @@ TEST(Recorder, AFullDiskEndsTheRunAtOnceAndLeavesDevicesAlone) {
     }
 }
 
+TEST(Recorder, AFullDiskUnderTheFramesOrTheVideoEndsTheRunAtOnce) {
+    // A file size cap of 100 KiB stands for the full disk, for the recorder and its encoder alike.
+    // The video is not left cut off; frames in a --png folder are the user's and stay, each one
+    // whole, and the run ends at the first that failed.
+    struct Case {
+        const char* option;
+        const char* name;     // of the output, in the scratch folder
+        const char* message;  // part of what it must say
+    } cases[] = {{"--video", "v.mp4", "could not make the video"}, {"--png", "png", "disk full"}};
+    for (const auto& c : cases) {
+        std::string dir = scratch("full-frames");
+        std::filesystem::create_directory(dir + "/tmp");
+        std::string err;
+        const std::string args = std::string("--frames 100000 ") + c.option + " " + dir + "/" + c.name;
+        EXPECT_EQ(record(args, &err, dir, "ulimit -f 200; TMPDIR='" + dir + "/tmp'"), 2)
+            << args << ": " << err;
+        EXPECT_NE(err.find(c.message), std::string::npos) << args << ": " << err;
+        EXPECT_TRUE(listing(dir + "/tmp").empty()) << args;
+        EXPECT_FALSE(std::filesystem::exists(dir + "/v.mp4")) << args;
+        if (!std::filesystem::exists(dir + "/png")) continue;
+        const auto frames = listing(dir + "/png");
+        EXPECT_LT(frames.size(), 20u) << "the run went on past the full disk";
+        for (const auto& name : frames) {
+            const std::string frame = slurp(dir + "/png/" + name);
+            EXPECT_EQ(frame.substr(frame.size() < 8 ? 0 : frame.size() - 8), "IEND\xae\x42\x60\x82")
+                << name << " is cut off";
+        }
+    }
+}
+
 TEST(Recorder, VideoFromFoldersWithPercentSigns) {
     // ffmpeg reads % in an image sequence's name as a pattern; folder names are the user's own.
     struct Case {
@@ -576,7 +609,7 @@ TEST(Recorder, FindsItsDataFromAnyFolderAndWritesWhereItIsStarted) {
         } else {
             EXPECT_NE(err.find("lan!: müzik nerde?!"), std::string::npos) << err;
             for (const fs::path& folder : {top / "start", top / "bin", top, fs::path(ZT_INSTALLED_DATA)})
-                EXPECT_NE(err.find("\n" + folder.string() + "\n"), std::string::npos)
+                EXPECT_NE(err.find(std::string("\n") + folder.string() + "\n"), std::string::npos)
                     << folder << " in " << err;
         }
     }

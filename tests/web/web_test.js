@@ -1,6 +1,7 @@
 // The browser build in headless Chromium, against the desktop recorder's run of the same seed.
 // Usage: node web_test.js CASE SITE RECORDER   (run from the repository root, which holds fonts/)
-// Cases: frames, mouse, wide_box, sound, escape, pacing, missing_files. Exit status 0 when the case holds.
+// Cases: frames, mouse, wide_box, sound, escape, escape_tap, hidden, pacing, missing_files,
+// no_webgl. Exit status 0 when the case holds.
 'use strict';
 const assert = require('assert');
 const { execFileSync, spawnSync } = require('child_process');
@@ -104,28 +105,39 @@ const cases = {
     });
   },
 
-  // A box of another shape and pixel density: the frame fills its height, centred, with black bars
-  // at the sides, and pixel for pixel where the scale is 1.
+  // Boxes of other shapes: the frame fills the largest centred 4:3 rectangle with black bars
+  // around it, pixel for pixel where the scale is 1, and enlarged by whole factors with no
+  // filtering (each pixel a sharp square) as far as they go.
   async wide_box() {
-    await withPage(site, '?seed=1&step=fixed&hold=2', async (b) => {
-      await b.send('Emulation.setDeviceMetricsOverride', { width: 1000, height: 600, deviceScaleFactor: 1, mobile: false });
-      await b.click(500, 300);
-      await b.waitFor("zorvaTelik.state === 'held'");
-      const { data } = await b.send('Page.captureScreenshot', { format: 'png' });
-      const shot = path.join(work, 'wide.png');
-      fs.writeFileSync(shot, Buffer.from(data, 'base64'));
-      const crop = (x, w, file) => execFileSync('convert', [shot, '-crop', `${w}x600+${x}+0`, '+repage', file]);
-      crop(0, 100, path.join(work, 'left.png'));
-      crop(900, 100, path.join(work, 'right.png'));
-      crop(100, 800, path.join(work, 'middle.png'));
-      for (const bar of ['left.png', 'right.png']) {
-        const mean = execFileSync('convert', [path.join(work, bar), '-format', '%[fx:maxima]', 'info:']).toString();
-        assert.strictEqual(Number(mean), 0, `the ${bar} bar is not black`);
-      }
-      const reference = path.join(record(1, 2, ['--png', path.join(work, 'rec-1')]), 'frame-00002.png');
-      const far = pixelsBeyond(path.join(work, 'middle.png'), reference, 3);
-      assert.strictEqual(far, 0, `${far} pixels of the centred frame beyond 3%`);
-    });
+    const reference = path.join(record(1, 2, ['--png', path.join(work, 'rec-1')]), 'frame-00002.png');
+    const table = [
+      { width: 1000, height: 600, frame: [100, 0, 800, 600], bars: [[0, 0, 100, 600], [900, 0, 100, 600]] },
+      { width: 1600, height: 1300, frame: [0, 50, 1600, 1200], bars: [[0, 0, 1600, 50], [0, 1250, 1600, 50]] },
+    ];
+    for (const { width, height, frame, bars } of table) {
+      const box = `${width}x${height}`;
+      await withPage(site, '?seed=1&step=fixed&hold=2', async (b) => {
+        await b.send('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: 1, mobile: false });
+        await b.click(width / 2, height / 2);
+        await b.waitFor("zorvaTelik.state === 'held'");
+        const { data } = await b.send('Page.captureScreenshot', { format: 'png' });
+        const shot = path.join(work, `box-${box}.png`);
+        fs.writeFileSync(shot, Buffer.from(data, 'base64'));
+        const crop = ([x, y, w, h], file) => {
+          execFileSync('convert', [shot, '-crop', `${w}x${h}+${x}+${y}`, '+repage', file]);
+          return file;
+        };
+        for (const bar of bars) {
+          const max = execFileSync('convert', [crop(bar, path.join(work, 'bar.png')), '-format', '%[fx:maxima]', 'info:']);
+          assert.strictEqual(Number(max.toString()), 0, `${box}: the bar at ${bar} is not black`);
+        }
+        const factor = frame[2] / 800;
+        const enlarged = path.join(work, `reference-${factor}.png`);
+        execFileSync('convert', [reference, '-sample', `${factor * 100}%`, enlarged]);
+        const far = pixelsBeyond(crop(frame, path.join(work, 'frame.png')), enlarged, 3);
+        assert.strictEqual(far, 0, `${box}: ${far} pixels of the centred frame beyond 3% (${shot})`);
+      });
+    }
   },
 
   // The sound handed to Web Audio is the recorder's, sample for sample, over the first 3 seconds.
@@ -164,6 +176,40 @@ const cases = {
       assert.strictEqual(await b.evaluate('zorvaTelik.turn'), turn, 'turns went on after Escape');
       assert.notStrictEqual(await b.evaluate('zorvaTelik.audioState()'), 'running');
       assert.match(await b.evaluate("document.getElementById('line').textContent"), /load it again/);
+    });
+  },
+
+  // A tap that goes down and up between two turns still counts at the next one: Escape tapped
+  // while the intro is held ends it on the very next turn.
+  async escape_tap() {
+    await withPage(site, '?seed=1&step=fixed&hold=30', async (b) => {
+      await b.click();
+      await b.waitFor("zorvaTelik.state === 'held' && zorvaTelik.turn === 30");
+      await b.key('Escape', 'Escape', 27, 'keyDown');
+      await b.key('Escape', 'Escape', 27, 'keyUp');
+      await b.evaluate('zorvaTelik.resume()');
+      await b.waitFor("zorvaTelik.state === 'ended'", 5000);
+      assert.strictEqual(await b.evaluate('zorvaTelik.turn'), 31, 'the tap was not seen at the next turn');
+    });
+  },
+
+  // A page out of view runs no turns and no music: the clock stands still until it is back, then
+  // goes on from where it stood.
+  async hidden() {
+    const visibility = (hidden) => `Object.defineProperty(document, 'hidden', { value: ${hidden}, configurable: true });
+      document.dispatchEvent(new Event('visibilitychange'));`;
+    const pause = () => new Promise((r) => setTimeout(r, 300));
+    await withPage(site, '?seed=1', async (b) => {
+      await b.click();
+      await b.waitFor("zorvaTelik.state === 'running' && zorvaTelik.turn > 10");
+      await b.evaluate(visibility(true));
+      const hidden = await b.evaluate('zorvaTelik.clock()');
+      await pause();
+      assert.strictEqual(await b.evaluate('zorvaTelik.clock()'), hidden, 'the clock ran while the page was hidden');
+      await b.evaluate(visibility(false));
+      await pause();
+      const shown = await b.evaluate('zorvaTelik.clock()');
+      assert(shown > hidden + 100 && shown < hidden + 1000, `the clock went from ${hidden} to ${shown} ms in 300 ms in view`);
     });
   },
 
@@ -215,6 +261,15 @@ const cases = {
         await b.waitFor("zorvaTelik.state === 'held'");
       });
     }
+  },
+
+  // A browser without WebGL: the intro's message, and the reason on the page's line.
+  async no_webgl() {
+    await withPage(site, '?seed=1', async (b) => {
+      assert.strictEqual(await b.evaluate('zorvaTelik.state'), 'failed');
+      assert.strictEqual((await b.evaluate('zorvaTelik.messages')).length, 1);
+      assert.match(await b.evaluate("document.getElementById('line').textContent"), /no WebGL/);
+    }, 'HTMLCanvasElement.prototype.getContext = () => null;');
   },
 };
 

@@ -4,6 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 . tools/web/emsdk-env.sh
+# Earlier builds compiled a copy of the system libraries into emcache/, and their configured build
+# still points there: both go, once.
+if [ -d "$ZT_WEB_BUILD/emcache" ]; then rm -rf "$ZT_WEB_BUILD/emcache" "$ZT_WEB_BUILD/cmake"; fi
 tools/web/build-deps.sh "$ZT_WEB_BUILD/deps"
 emcmake cmake -S . -B "$ZT_WEB_BUILD/cmake" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
   -DZT_WEB_DEPS="$ZT_WEB_BUILD/deps" >/dev/null

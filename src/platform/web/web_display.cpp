@@ -2,6 +2,7 @@
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
+#include <algorithm>
 #include <climits>
 
 #include "platform/music_service.h"
@@ -94,33 +95,82 @@ bool make_back_buffer() {
     return true;
 }
 
-// Copies the back buffer onto the canvas: pixel for pixel at 800 x 600, otherwise scaled to fill
-// the canvas with the 4:3 aspect kept and black bars.
+void drop_sharp_stage() {
+    if (web_display.sharp_target) glDeleteFramebuffers(1, &web_display.sharp_target);
+    if (web_display.sharp_texture) glDeleteTextures(1, &web_display.sharp_texture);
+    web_display.sharp_target = 0;
+    web_display.sharp_texture = 0;
+    web_display.sharp_factor = 0;
+}
+
+// The back buffer enlarged by the whole factor, as a render target; 0 when it cannot be made (the
+// copy is then filtered in one step).
+GLuint sharp_stage(int factor) {
+    if (web_display.sharp_factor == factor && web_display.sharp_target) return web_display.sharp_target;
+    drop_sharp_stage();
+    web_display.sharp_texture = web_make_texture(DISPLAY_WIDTH * factor, DISPLAY_HEIGHT * factor, nullptr);
+    if (!web_display.sharp_texture) return 0;
+    glGenFramebuffers(1, &web_display.sharp_target);
+    glBindFramebuffer(GL_FRAMEBUFFER, web_display.sharp_target);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, web_display.sharp_texture, 0);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        drop_sharp_stage();
+        return 0;
+    }
+    web_display.sharp_factor = factor;
+    return web_display.sharp_target;
+}
+
+void set_sampling(GLuint texture, GLint filter) {
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+}
+
+// Copies the back buffer onto the canvas: pixel for pixel at 800 x 600; otherwise into the largest
+// centred 4:3 rectangle with black bars around it, enlarged by the largest whole factor without
+// filtering and only the rest of the way with bilinear filtering, so that a large screen shows
+// sharp pixels rather than a soft picture (as the desktop does).
 void show_back_buffer() {
     int out_w = 0, out_h = 0;
     emscripten_webgl_get_drawing_buffer_size(web_display.context, &out_w, &out_h);
     if (out_w < 1 || out_h < 1) return;
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, out_w, out_h);
     glDisable(GL_BLEND);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
     int w = out_w, h = out_h;
     // The larger scale at which 800 x 600 still fits: compare 800 * out_h with 600 * out_w.
     if (static_cast<int64_t>(out_w) * DISPLAY_HEIGHT <= static_cast<int64_t>(out_h) * DISPLAY_WIDTH)
         h = static_cast<int>(static_cast<int64_t>(out_w) * DISPLAY_HEIGHT / DISPLAY_WIDTH);
     else
         w = static_cast<int>(static_cast<int64_t>(out_h) * DISPLAY_WIDTH / DISPLAY_HEIGHT);
+    int factor = std::min(w / DISPLAY_WIDTH, h / DISPLAY_HEIGHT);
+    while (factor > 1 && DISPLAY_WIDTH * factor > web_display.max_texture_side) --factor;
+    const float uv[8] = {0, 1, 1, 1, 0, 0, 1, 0};  // targets' rows run bottom-up
+    GLuint source = web_display.back_texture;
+    int enlarged = 1;  // the source's size in frames
+    const GLuint stage = factor >= 2 ? sharp_stage(factor) : 0;
+    if (stage) {
+        glBindFramebuffer(GL_FRAMEBUFFER, stage);
+        const float fw = static_cast<float>(DISPLAY_WIDTH * factor),
+                    fh = static_cast<float>(DISPLAY_HEIGHT * factor);
+        const float xy[8] = {0, 0, fw, 0, 0, fh, fw, fh};
+        glViewport(0, 0, DISPLAY_WIDTH * factor, DISPLAY_HEIGHT * factor);
+        glUniform2f(web_display.scale_at, 2.0f / fw, 2.0f / fh);
+        set_sampling(web_display.back_texture, GL_NEAREST);
+        web_draw_textured(web_display.back_texture, xy, uv, 1.0f);
+        source = web_display.sharp_texture;
+        enlarged = factor;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, out_w, out_h);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
     const float x = static_cast<float>((out_w - w) / 2), y = static_cast<float>((out_h - h) / 2);
     const float fw = static_cast<float>(w), fh = static_cast<float>(h);
     const float xy[8] = {x, y, x + fw, y, x, y + fh, x + fw, y + fh};
-    const float uv[8] = {0, 1, 1, 1, 0, 0, 1, 0};  // the back buffer's rows run bottom-up
     glUniform2f(web_display.scale_at, 2.0f / static_cast<float>(out_w), 2.0f / static_cast<float>(out_h));
-    const bool exact = w == DISPLAY_WIDTH && h == DISPLAY_HEIGHT;
-    glBindTexture(GL_TEXTURE_2D, web_display.back_texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, exact ? GL_NEAREST : GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, exact ? GL_NEAREST : GL_LINEAR);
-    web_draw_textured(web_display.back_texture, xy, uv, 1.0f);
+    const bool exact = w == DISPLAY_WIDTH * enlarged && h == DISPLAY_HEIGHT * enlarged;
+    set_sampling(source, exact ? GL_NEAREST : GL_LINEAR);
+    web_draw_textured(source, xy, uv, 1.0f);
     web_bind_back_buffer(false);
 }
 
@@ -265,6 +315,7 @@ void close_display() {
     web_drawing_close();
     web_sprites_free_all();
     web_images_drop_textures();
+    drop_sharp_stage();
     if (web_display.back_target) glDeleteFramebuffers(1, &web_display.back_target);
     if (web_display.back_texture) glDeleteTextures(1, &web_display.back_texture);
     web_display.back_target = 0;

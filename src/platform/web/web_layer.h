@@ -18,8 +18,10 @@ struct WebDisplay {
     GLuint program = 0;         // textured, tinted triangles in back-buffer pixels
     GLint tint_at = -1;         // the program's tint uniform
     GLint scale_at = -1;        // pixels to clip space: (2 / width, -2 / height) of the target
-    GLint flip_at = -1;         // 1: the target is the canvas, whose rows run bottom-up
     GLuint vertices = 0;        // the vertex buffer of one draw
+    GLuint sharp_texture = 0;   // the back buffer enlarged by sharp_factor, pixel for pixel
+    GLuint sharp_target = 0;    // framebuffer drawing into sharp_texture
+    int sharp_factor = 0;       // the whole factor sharp_texture holds, 0 while there is none
     int max_texture_side = 0;   // largest texture side the context takes, pixels
     bool open = false;          // open_display succeeded and close_display has not run
     bool active = false;        // frames can be shown: the page is visible and the intro running
