@@ -62,7 +62,8 @@ for my $signal ("TERM", "KILL") {
     }
 }
 
-# A server killed outright leaves its socket behind; one that nobody listens on any more goes.
+# A server killed outright leaves its socket behind. It goes if it is still the very socket that
+# server made (a later server of the same number makes its own) and nobody listens on it.
 sub listened_on {
     socket(my $s, AF_UNIX, SOCK_STREAM, 0) or return 1;
     my $ok = connect($s, pack_sockaddr_un($_[0]));
@@ -70,10 +71,12 @@ sub listened_on {
     return $ok || !$!{ECONNREFUSED};  # only a refused connection tells that nobody is there
 }
 if (open(my $f, "<", "$work/displays")) {
-    while (my $n = <$f>) {
-        chomp $n;
+    while (my $line = <$f>) {
+        my ($n, $inode) = split(" ", $line);
+        next unless defined $inode && $n =~ /^\d+$/;
         my $socket = "/tmp/.X11-unix/X$n";
-        unlink $socket if $n =~ /^\d+$/ && -S $socket && !listened_on($socket);
+        my @st = lstat($socket);
+        unlink $socket if @st && -S _ && $st[1] == $inode && !listened_on($socket);
     }
     close $f;
 }

@@ -99,16 +99,28 @@ wait_until() {
 intro_gone() { [ -n "$intro_pid" ] && ! ours "$intro_pid"; }
 
 # A virtual X server with a screen of $1 (default 800x600) on a free display number, told back
-# through a file descriptor. It runs no window manager.
+# through a file descriptor. It runs no window manager. A server that does not answer its first
+# client (seen on a machine loaded by other suites) is replaced, twice at most.
 start_x() {
-  : >"$work/display"
-  Xvfb -displayfd 3 -screen 0 "${1:-800x600}x24" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  wait_until 30 test -s "$work/display" || fail "Xvfb did not start"
-  head -n1 "$work/display" >>"$work/displays"  # for the sweep, should it die without cleaning up
-  DISPLAY=":$(head -n1 "$work/display")"
-  export DISPLAY
+  local n try
+  for try in 1 2 3; do
+    : >"$work/display"
+    Xvfb -displayfd 3 -screen 0 "${1:-800x600}x24" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    wait_until 30 test -s "$work/display" || fail "Xvfb did not start"
+    n=$(head -n1 "$work/display")
+    # The number and the socket's inode, for the sweep, should the server die without removing it:
+    # a socket of that name with another inode is a later server's.
+    echo "$n $(stat -c %i "/tmp/.X11-unix/X$n" 2>/dev/null)" >>"$work/displays"
+    DISPLAY=":$n"
+    export DISPLAY
+    wait_until 20 x_answers && return 0
+    echo "the X server on :$n (try $try) does not answer: $(tail -n 3 "$work/xvfb.log")"
+    end_processes 5 "$xvfb_pid"
+  done
+  fail "no X server answered"
 }
+x_answers() { xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1; }
 
 # Waits up to $1 seconds for the intro to end; sets rc to its exit code.
 wait_for_exit() {
