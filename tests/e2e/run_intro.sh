@@ -99,13 +99,16 @@ wait_until() {
 intro_gone() { [ -n "$intro_pid" ] && ! ours "$intro_pid"; }
 
 # A virtual X server with a screen of $1 (default 800x600) on a free display number, told back
-# through a file descriptor. It runs no window manager. A server that does not answer its first
-# client (seen on a machine loaded by other suites) is replaced, twice at most.
+# through a file descriptor. It runs no window manager. It never resets: by default a server
+# starts over whenever its last client goes (each probe of this script is one), and a client
+# connecting meanwhile is refused, which on a loaded machine made a window manager or the intro
+# fail to start. A server that does not answer its first client is replaced, twice at most.
 start_x() {
   local n try
   for try in 1 2 3; do
     : >"$work/display"
-    Xvfb -displayfd 3 -screen 0 "${1:-800x600}x24" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+    Xvfb -displayfd 3 -screen 0 "${1:-800x600}x24" -nolisten tcp -noreset 3>"$work/display" \
+      >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
     wait_until 30 test -s "$work/display" || fail "Xvfb did not start"
     n=$(head -n1 "$work/display")
