@@ -103,7 +103,7 @@ int load_image(int n, const char* path) {
 }
 
 int begin_drawing(int target) {
-    if (target != BACK_BUFFER || !display.open || !display.back_buffer) return 0;
+    if (target != BACK_BUFFER || !display.open || !display_has_target()) return 0;
     quads_close_pass();
     image_store.drawing = true;
     return 1;

@@ -106,6 +106,35 @@ void drop_sharp_stage() {
     display.sharp_factor = 0;
 }
 
+// Whether the window's output is exactly the frame's size, in at least 8 bits a colour: the frame
+// is then drawn straight into it, with nothing to scale and the same pixels as the back buffer's.
+bool output_takes_frame() {
+    if (!display.to_screen || !display.draw_pixels) return false;
+    int out_w = 0, out_h = 0;
+    SDL_SetRenderTarget(display.renderer, nullptr);  // with a target set, its size is the output
+    if (SDL_GetRendererOutputSize(display.renderer, &out_w, &out_h) != 0) return false;
+    return out_w == DISPLAY_WIDTH && out_h == DISPLAY_HEIGHT &&
+           SDL_BITSPERPIXEL(SDL_GetWindowPixelFormat(display.window)) >= 24;
+}
+
+// Chooses where the coming frame is drawn: straight into the window where its output is 800 x 600
+// (a copy through the back buffer would cost a third of the frame and change nothing), otherwise
+// into the back buffer, made when first needed. A target newly taken starts black. False when the
+// back buffer cannot be made.
+bool select_target() {
+    const bool was_direct = display.direct;
+    display.direct = output_takes_frame();
+    if (display.direct) {
+        if (!was_direct) {
+            SDL_SetRenderDrawColor(display.renderer, 0, 0, 0, 255);
+            SDL_RenderClear(display.renderer);
+        }
+        return true;
+    }
+    if (!display.back_buffer) return make_back_buffer();
+    return SDL_SetRenderTarget(display.renderer, display.back_buffer) == 0;
+}
+
 // Remakes what the renderer lost: the back buffer (cleared to black) and, after a device reset,
 // every texture from the pixels kept in system memory.
 bool recover_display() {
@@ -119,7 +148,8 @@ bool recover_display() {
         SDL_DestroyTexture(display.back_buffer);
         display.back_buffer = nullptr;
     }
-    bool ok = make_back_buffer();
+    display.direct = false;  // whichever target is taken now starts black
+    bool ok = select_target();
     if (ok && display.device_reset) ok = sprites_remake_textures() && images_remake_textures();
     display.targets_reset = false;
     display.device_reset = false;
@@ -141,12 +171,8 @@ SDL_Texture* sharp_stage(int factor) {
     return display.sharp_stage;
 }
 
-// Copies the back buffer to the screen, then shows it. Pixel for pixel at 800 x 600; otherwise
-// into the largest centred 4:3 rectangle with black bars around it, enlarged by the largest whole
-// factor without filtering and only the rest of the way with bilinear filtering, so that a large
-// screen shows sharp pixels rather than a soft picture.
+// Copies the back buffer to the screen and shows it.
 void show_back_buffer() {
-    if (!display.draw_pixels || !display.to_screen) return;
     SDL_Renderer* r = display.renderer;
     int out_w = 0, out_h = 0;
     SDL_SetRenderTarget(r, nullptr);  // first: with the back buffer as target, its size is the output
@@ -172,7 +198,22 @@ void show_back_buffer() {
     }
     SDL_RenderCopy(r, source, nullptr, &fit.frame);
     SDL_RenderPresent(r);
-    SDL_SetRenderTarget(r, display.back_buffer);
+}
+
+// Shows the frame, then chooses where the next one is drawn. One drawn straight into the window is
+// shown as it is, unless the window changed size under it: it is then dropped. The back buffer
+// goes into the largest centred 4:3 rectangle with black bars around it, enlarged by the largest
+// whole factor without filtering and only the rest of the way with bilinear filtering, so that a
+// large screen shows sharp pixels rather than a soft picture. False when the next frame has
+// nowhere to be drawn.
+bool show_frame() {
+    if (!display.draw_pixels || !display.to_screen) return true;
+    if (display.direct) {
+        if (output_takes_frame()) SDL_RenderPresent(display.renderer);
+        return select_target();
+    }
+    show_back_buffer();
+    return select_target();
 }
 
 // Waits until one turn interval after the last paced turn. A turn that came far too late (a slow
@@ -310,15 +351,16 @@ bool display_ensure_window() {
         if (!platform_video_init()) return false;
         display.video_for_display = true;
     }
-    display.window = SDL_CreateWindow("", 0, 0, 1, 1,
+    display.window = SDL_CreateWindow("", 0, 0, display.first_window_side, display.first_window_side,
                                       SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALLOW_HIGHDPI);
     return display.window != nullptr;
 }
 
 int read_back_buffer(uint32_t* xrgb) {
-    if (!display.renderer || !display.back_buffer) return 0;
-    SDL_SetRenderTarget(display.renderer, display.back_buffer);
-    if (SDL_RenderReadPixels(display.renderer, nullptr, SDL_PIXELFORMAT_RGB888, xrgb, DISPLAY_WIDTH * 4) != 0)
+    if (!display.renderer || !display_has_target()) return 0;
+    SDL_SetRenderTarget(display.renderer, display.direct ? nullptr : display.back_buffer);
+    const SDL_Rect frame{0, 0, DISPLAY_WIDTH, DISPLAY_HEIGHT};  // the window may have grown since
+    if (SDL_RenderReadPixels(display.renderer, &frame, SDL_PIXELFORMAT_RGB888, xrgb, DISPLAY_WIDTH * 4) != 0)
         return 0;
     for (int i = 0; i < DISPLAY_WIDTH * DISPLAY_HEIGHT; ++i) xrgb[i] &= 0x00FFFFFF;  // the unused top byte
     return 1;
@@ -371,15 +413,23 @@ int open_display(int width, int height, int /*depth*/, const char* title) {
     SDL_SetWindowTitle(display.window, title);
     SDL_SetWindowPosition(display.window, 0, 0);
     SDL_SetWindowSize(display.window, DISPLAY_WIDTH, DISPLAY_HEIGHT);
-    if (!enter_full_screen() || !make_back_buffer()) {
+    display.direct = false;
+    if (!enter_full_screen()) {
+        SDL_SetWindowFullscreen(display.window, 0);
+        return 0;
+    }
+    SDL_ShowWindow(display.window);
+    SDL_RaiseWindow(display.window);
+    // Once shown: some drivers give the window its full-screen size only then.
+    if (!select_target()) {
         if (display.back_buffer) SDL_DestroyTexture(display.back_buffer);
         display.back_buffer = nullptr;
+        display.direct = false;
+        SDL_HideWindow(display.window);
         SDL_SetWindowFullscreen(display.window, 0);
         return 0;
     }
     SDL_ShowCursor(SDL_DISABLE);
-    SDL_ShowWindow(display.window);
-    SDL_RaiseWindow(display.window);
     display_set_refresh(mode_refresh_hz());
     display.self_paced = false;
     display.fast_presents = 0;
@@ -400,7 +450,7 @@ int present_frame() {
         pace_turn();
         return 1;
     }
-    if (display.targets_reset || display.device_reset || !display.back_buffer) {
+    if (display.targets_reset || display.device_reset || !display_has_target()) {
         if (!recover_display()) {
             display.active = false;
             return 0;
@@ -414,7 +464,10 @@ int present_frame() {
         return 1;
     }
     if (present_needs_pacing()) pace_turn();
-    show_back_buffer();
+    if (!show_frame()) {
+        display.active = false;
+        return 0;
+    }
     measure_after_present();
     if (platform_sources.frame_shown) platform_sources.frame_shown();
     return 1;
@@ -423,7 +476,7 @@ int present_frame() {
 int display_active() { return display.open && display.active; }
 
 void clear_frame(uint32_t colour) {
-    if (!display.open || !display.back_buffer || !display_rasterising()) return;
+    if (!display.open || !display_has_target() || !display_rasterising()) return;
     SDL_SetRenderDrawColor(display.renderer, colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF, 255);
     SDL_RenderClear(display.renderer);
 }
@@ -436,6 +489,7 @@ void close_display() {
     drop_sharp_stage();
     if (display.back_buffer) SDL_DestroyTexture(display.back_buffer);
     display.back_buffer = nullptr;
+    display.direct = false;
     if (display.renderer) SDL_DestroyRenderer(display.renderer);
     display.renderer = nullptr;
     if (display.window) {

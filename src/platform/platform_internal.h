@@ -27,7 +27,8 @@ struct PlatformDisplay {
     bool video_for_display = false;      // the display holds a reference on SDL's video subsystem
     SDL_Window* window = nullptr;        // the one window; hidden until open_display
     SDL_Renderer* renderer = nullptr;    // accelerated, presentation synchronised to the retrace
-    SDL_Texture* back_buffer = nullptr;  // 800 x 600 XRGB render target
+    SDL_Texture* back_buffer = nullptr;  // 800 x 600 XRGB render target, made when first needed
+    bool direct = false;                 // the frame is drawn straight into the 800 x 600 window
     SDL_Texture* sharp_stage = nullptr;  // the back buffer enlarged by sharp_factor, for big screens
     int sharp_factor = 0;                // whole factor of sharp_stage, 0: none made
     int max_texture_side = 0;            // largest texture side the renderer takes, pixels
@@ -44,6 +45,9 @@ struct PlatformDisplay {
     bool draw_pixels = true;             // false: every state moves on but nothing is rasterised
     bool drawn_unseen = false;           // the last turn ran inactive: the back buffer is stale
     bool to_screen = true;               // false: headless, frames only go to frame_shown
+    // Side of the hidden window as first made. Drivers without a window system size its drawing
+    // surface only then; a headless run never shows it, so it costs nothing at 1.
+    int first_window_side = 1;
 };
 extern PlatformDisplay display;
 
@@ -69,11 +73,15 @@ void display_set_refresh(int hz);
 // is ever shown, and the driver would only pile up the unpaced turns' work.
 inline bool display_rasterising() { return display.draw_pixels && display.active; }
 
+// Whether the frame has somewhere to be drawn: the window itself, or the back buffer.
+inline bool display_has_target() { return display.direct || display.back_buffer != nullptr; }
+
 // Takes a reference on SDL's video subsystem. False when there is no display to show anything on.
 bool platform_video_init();
 // Creates the hidden 1 x 1 display window if it does not exist yet. False when it cannot.
 bool display_ensure_window();
-// Copies the back buffer into xrgb (800 x 600 pixels, row by row, 0x00RRGGBB). 0 on failure.
+// Copies the frame drawn so far into xrgb (800 x 600 pixels, row by row, 0x00RRGGBB), from the
+// window or from the back buffer, wherever it is drawn. 0 on failure.
 int read_back_buffer(uint32_t* xrgb);
 
 // Sprites and images: textures made from the pixels kept in system memory.

@@ -100,7 +100,7 @@ void set_quad_filtering(int mode) {
 }
 
 int begin_quads() {
-    if (!display.open || !display.back_buffer) return 0;
+    if (!display.open || !display_has_target()) return 0;
     drawing_close();
     quad_state.pass_open = true;
     quad_state.pass_filter = quad_state.filtering;

@@ -1,6 +1,7 @@
 // zorva-telik-record: runs the intro headless and deterministically and writes what it did.
 #include <dirent.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -368,6 +369,11 @@ void close_outputs(WavFile& wav) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Every frame the renderer and the read-back take and give back blocks of a few hundred KB
+    // to 2 MB. With the allocator's defaults each is mapped and unmapped, or trimmed off the heap,
+    // and faulted in again the next frame: here they stay in the heap and are reused.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
     rec.options = parse(argc, argv);
     rec.turn_rate = headless_turns_per_second(static_cast<int>(rec.options.refresh));
     const Options& o = rec.options;

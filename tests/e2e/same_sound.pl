@@ -1,6 +1,8 @@
 # Usage: perl same_sound.pl A.wav B.wav SECONDS
+#        perl same_sound.pl --heard A.wav SECONDS
 # Aligns two 44,100 Hz 16-bit stereo WAV files at their first sound (a start offset is allowed)
-# and compares them sample by sample over SECONDS; exits 1 at the first difference.
+# and compares them sample by sample over SECONDS; exits 1 at the first difference. With --heard,
+# exits 0 only if A.wav (perhaps still being written) holds SECONDS from its first sound on.
 use strict;
 use warnings;
 
@@ -15,6 +17,11 @@ sub sound {
     $d =~ /[^\0]/g or die "$path: silent\n";
     my $first = pos($d) - 1;
     return substr($d, $first - $first % 4);  # from the frame that holds the first sound
+}
+
+if ($ARGV[0] eq "--heard") {
+    my $a = eval { sound($ARGV[1]) } // "";
+    exit(length($a) >= int($ARGV[2] * 44100) * 4 ? 0 : 1);
 }
 
 my ($a, $b) = (sound($ARGV[0]), sound($ARGV[1]));

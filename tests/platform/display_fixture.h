@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,8 @@ inline uint32_t clear_colour_of(uint32_t xrgb) {
 class DisplayTest : public testing::Test {
    protected:
     void SetUp() override {
+        // The headless window's surface can take a frame drawn straight into it.
+        display.first_window_side = 800;
         setup_platform();
         ASSERT_TRUE(init_mouse());
         ASSERT_TRUE(init_sprites()) << SDL_GetError();
@@ -58,6 +61,18 @@ class DisplayTest : public testing::Test {
         enable_tiff_decoding();
         ASSERT_TRUE(open_display(800, 600, 32, "Zorva Telik"));
         frame = make_pixels(800, 600);
+        // The same cases again with every frame drawn straight into the window (ctest runs them
+        // with ZT_TEST_DRAW_DIRECT set).
+        if (std::getenv("ZT_TEST_DRAW_DIRECT")) {
+            ASSERT_TRUE(make_output_exact());
+        }
+    }
+    // Makes the window's output exactly 800 x 600 (the headless screen is larger), so that the
+    // frame after the next present is drawn straight into the window. True once it is.
+    static bool make_output_exact() {
+        SDL_SetWindowFullscreen(display.window, 0);
+        SDL_SetWindowSize(display.window, 800, 600);
+        return present_frame() && display.direct;
     }
     void TearDown() override {
         release_mouse();
@@ -66,7 +81,7 @@ class DisplayTest : public testing::Test {
         free_quads();
         free_images();
     }
-    // Reads the back buffer into frame.
+    // Reads the frame drawn so far into frame.
     void read_back() { ASSERT_TRUE(read_back_buffer(frame.xrgb.data())) << SDL_GetError(); }
     // Pushes an event for the next present_frame.
     static void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }

@@ -469,6 +469,55 @@ TEST_F(DisplayTest, DecodedPicturesTogetherStayWithinTheirBudget) {
     EXPECT_TRUE(load_sprite(31, small.c_str(), SPRITE_TEXTURE_MODE));
 }
 
+// Where the output is exactly 800 x 600 the frame is drawn straight into the window: a frame of
+// every kind of drawing (stretched backdrop, colour key, transparency, turned, sized and filtered
+// quads) comes out pixel for pixel as it does through the back buffer.
+TEST_F(DisplayTest, DrawnStraightIntoAnExactWindowAsThroughTheBackBuffer) {
+    Pixels backdrop = make_pixels(40, 30);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) backdrop.at(x, y) = (x * 6) << 16 | (y * 8) << 8 | ((x + y) * 3);
+    ASSERT_TRUE(load_image(0, write_bmp("direct_backdrop", backdrop).c_str()));
+    Pixels sprite = make_pixels(16, 16, 0x00FFA040);
+    for (int y = 4; y < 12; ++y)
+        for (int x = 4; x < 12; ++x) sprite.at(x, y) = 0;  // the colour key: a hole
+    sprite.at(0, 0) = 0x0000FFFF;
+    load_sprite_from(3, sprite, "direct_sprite");
+    const auto draw = [] {
+        clear_frame(clear_colour_of(GREEN));
+        ASSERT_TRUE(begin_drawing(BACK_BUFFER));
+        draw_image_scaled(0, 10, 20, 700, 500);
+        end_drawing();
+        ASSERT_TRUE(begin_quads());
+        draw_quad(3, 0, 0);
+        draw_quad(3, 100, 100, 128);
+        rotate_quad(3, 33.0f, ROTATE_ABSOLUTE);
+        size_quad(3, 90, 50);
+        set_quad_filtering(1);
+        draw_quad(3, 300, 200, 200);
+        set_quad_filtering(0);
+        rotate_quad(3, 0.0f, ROTATE_ABSOLUTE);
+        size_quad(3, 16, 16);
+        draw_quad(3, 784, 584);
+        end_quads();
+    };
+    const bool direct_already = display.direct;  // run with every frame direct: compared the other way
+    draw();
+    read_back();
+    Pixels first = frame;
+    EXPECT_NE(first.at(300, 300), GREEN) << "nothing was drawn";
+    if (!direct_already) {
+        ASSERT_FALSE(display.direct);
+        ASSERT_TRUE(make_output_exact());
+    } else {  // a larger output takes the frame through the back buffer again
+        SDL_SetWindowSize(display.window, 1024, 768);
+        ASSERT_TRUE(present_frame());
+        ASSERT_FALSE(display.direct);
+    }
+    draw();
+    read_back();
+    EXPECT_EQ(differing(frame, first), 0);
+}
+
 TEST_F(DisplayTest, SpritesAndBackBufferSurviveARendererReset) {
     load_sprite_from(5, make_pixels(4, 4, 0x00FF8000), "reset");
     ASSERT_TRUE(load_image(0, write_bmp("reset_backdrop", make_pixels(800, 600, 0x00102030)).c_str()));

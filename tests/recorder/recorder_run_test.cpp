@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -111,6 +112,8 @@ pid_t start_recorder(const std::string& args, const std::string& err_file, const
     const std::string command = prefix + " exec " + RECORDER + " " + args + " 2>'" + err_file + "'";
     const pid_t pid = fork();
     if (pid == 0) {
+        // A run that never ends dies with the test that started it, even when ctest kills the test.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
         rlimit cap{RUN_FILE_LIMIT, RUN_FILE_LIMIT};
         setrlimit(RLIMIT_FSIZE, &cap);
         execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));

@@ -188,6 +188,8 @@ TEST(ModuleCheck, EachLimitHoldsAtItsValueAndRefusesOnePast) {
         {"header of 19 bytes", set32(good, 60, 19), size, false},
         {"header up to the end", set32(good, 60, static_cast<uint32_t>(size - 60)), size, true},
         {"header one past the end", set32(good, 60, static_cast<uint32_t>(size - 59)), size, false},
+        {"header of 20 + 64 KiB", set32(good, 60, 0x10014), size, false},  // every byte of the size counts
+        {"header of 20 + 16 MiB", set32(good, 60, 0x1000014), size, false},
         {"version 1.04", set16(good, 58, 0x0104), size, true},
         {"version 1.05", set16(good, 58, 0x0105), size, false},
     };
