@@ -1,5 +1,11 @@
 // The video stream: a feeder thread writes queued frames and sound into ffmpeg's two pipes as
 // fast as it reads them, so the frame loop only waits when every frame buffer is still queued.
+//
+// The encoder is the ffmpeg program rather than its libraries linked in: it encodes in a process
+// of its own, on cores of its own, while the run draws the next frames; the same settings give the
+// same file as the program run by hand on the raw frames and sound; a failing or hanging encoder
+// is a child the run's clean-up ends and whose file it removes; and the recorder needs no codec
+// libraries to build, nor to run without --video.
 #include "recorder/video_stream.h"
 
 #include <fcntl.h>
