@@ -63,7 +63,7 @@ struct Options {
 // Kept frames a video's encoder may hold before it gives out the first (x264's look-ahead, B-frames
 // and frame threads, generously), and the most sound that may wait for it meanwhile.
 constexpr uint64_t VIDEO_ENCODER_DELAY = 96;
-constexpr uint64_t VIDEO_SOUND_WAITING_MOST = 40u << 20;
+constexpr uint64_t VIDEO_SOUND_WAITING_MOST = 32u << 20;
 
 // The recorder's run: what the callbacks need.
 struct Recording {
