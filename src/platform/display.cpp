@@ -351,9 +351,7 @@ bool display_ensure_window() {
         if (!platform_video_init()) return false;
         display.video_for_display = true;
     }
-    // At the frame's size from the start: drivers without a window system size the window's
-    // drawing surface once, when the window is made.
-    display.window = SDL_CreateWindow("", 0, 0, DISPLAY_WIDTH, DISPLAY_HEIGHT,
+    display.window = SDL_CreateWindow("", 0, 0, display.first_window_side, display.first_window_side,
                                       SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALLOW_HIGHDPI);
     return display.window != nullptr;
 }

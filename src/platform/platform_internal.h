@@ -45,6 +45,9 @@ struct PlatformDisplay {
     bool draw_pixels = true;             // false: every state moves on but nothing is rasterised
     bool drawn_unseen = false;           // the last turn ran inactive: the back buffer is stale
     bool to_screen = true;               // false: headless, frames only go to frame_shown
+    // Side of the hidden window as first made. Drivers without a window system size its drawing
+    // surface only then; a headless run never shows it, so it costs nothing at 1.
+    int first_window_side = 1;
 };
 extern PlatformDisplay display;
 

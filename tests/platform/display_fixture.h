@@ -51,6 +51,8 @@ inline uint32_t clear_colour_of(uint32_t xrgb) {
 class DisplayTest : public testing::Test {
    protected:
     void SetUp() override {
+        // The headless window's surface can take a frame drawn straight into it.
+        display.first_window_side = 800;
         setup_platform();
         ASSERT_TRUE(init_mouse());
         ASSERT_TRUE(init_sprites()) << SDL_GetError();
