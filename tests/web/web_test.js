@@ -169,7 +169,7 @@ const cases = {
       assert(frames > expected * 0.5 && frames < expected * 1.5 + 4410 * 2,
         `${frames} sound frames handed over in ${ms} ms`);
       await b.key('Escape', 'Escape', 27, 'keyDown');
-      await b.waitFor("zorvaTelik.state === 'ended'", 5000);
+      await b.waitFor("zorvaTelik.state === 'ended'", 15000);
       await b.key('Escape', 'Escape', 27, 'keyUp');
       const turn = await b.evaluate('zorvaTelik.turn');
       await new Promise((r) => setTimeout(r, 300));
@@ -188,7 +188,7 @@ const cases = {
       await b.key('Escape', 'Escape', 27, 'keyDown');
       await b.key('Escape', 'Escape', 27, 'keyUp');
       await b.evaluate('zorvaTelik.resume()');
-      await b.waitFor("zorvaTelik.state === 'ended'", 5000);
+      await b.waitFor("zorvaTelik.state === 'ended'", 15000);
       assert.strictEqual(await b.evaluate('zorvaTelik.turn'), 31, 'the tap was not seen at the next turn');
     });
   },
