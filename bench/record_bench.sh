@@ -15,7 +15,7 @@ build=${1:-build-bench}
 seconds=${BENCH_SECONDS:-20}
 pairs=${BENCH_PAIRS:-5}
 core_sets=${BENCH_CORES:-0,1 all}
-for tool in ffmpeg taskset /usr/bin/time; do
+for tool in ffmpeg taskset; do
   command -v "$tool" >/dev/null || { echo "$tool is needed (tools/deps.sh)" >&2; exit 1; }
 done
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
@@ -84,14 +84,30 @@ done
 rm -rf "$out"/ours* "$out"/theirs*
 
 if [ "${BENCH_MEMORY:-1}" != 0 ]; then
-  # Peak memory with kept frames far apart: the renderer's queued work must not pile up between them.
-  peak() {
-    rm -rf "$out/mem"
-    /usr/bin/time -f %M "$recorder" "$@" --png "$out/mem" 2>&1 >/dev/null | tail -1
+  # The recorder's own peak memory (not its encoder's), read while it runs: kept frames far apart
+  # must not let the renderer's queued work pile up between them, nor the sound waiting for the
+  # video's encoder grow past its limit.
+  peak() {  # peak RECORDER-OPTIONS...
+    local pid kb=0 now
+    rm -rf "$out/mem" "$out/mem.mp4"
+    "$recorder" "$@" >/dev/null 2>&1 &
+    pid=$!
+    while kill -0 "$pid" 2>/dev/null; do
+      now=$(awk '/^VmHWM/ { print $2 }' "/proc/$pid/status" 2>/dev/null || true)
+      [ -n "$now" ] && kb=$now
+      sleep 0.2
+    done
+    wait "$pid" || { echo "failed: $*" >&2; exit 1; }
+    echo $((kb / 1024))
   }
-  echo "peak memory, --frames 30000 --png-every 600: $(($(peak --frames 30000 --png-every 600) / 1024)) MB (target < 200)"
-  echo "peak memory, --frames 60000 --png-every 100000000: $(($(peak --frames 60000 --png-every 100000000) / 1024)) MB (target < 200)"
-  rm -rf "$out/mem"
+  for run in "--frames 30000 --png-every 600 --png $out/mem" \
+    "--frames 60000 --png-every 100000000 --png $out/mem" \
+    "--frames 11000 --png-every 600 --video $out/mem.mp4" \
+    "--frames 30000 --png-every 118 --video $out/mem.mp4"; do
+    # shellcheck disable=SC2086  # the options are words
+    echo "peak memory, ${run//$out\//}: $(peak $run) MB ($(nproc) cores; target < 200)"
+  done
+  rm -rf "$out/mem" "$out/mem.mp4"
 fi
 
 trace=$(timed all "$recorder" --frames 3600 --trace "$out/t.jsonl")

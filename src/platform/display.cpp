@@ -331,7 +331,7 @@ OutputFit fit_output(int out_w, int out_h, int max_texture_side) {
 }
 
 bool platform_video_init() {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return platform_refused("no video output");
     // With no display server SDL falls back to a driver that shows nothing: the intro would run
     // unseen and could never be ended. Those drivers count only when asked for by name.
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -339,7 +339,8 @@ bool platform_video_init() {
     if (driver && (SDL_strcasecmp(driver, "offscreen") == 0 || SDL_strcasecmp(driver, "dummy") == 0) &&
         !(wanted && SDL_strcasestr(wanted, driver))) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        return false;
+        SDL_SetError("no display server (DISPLAY or WAYLAND_DISPLAY) to show it on");
+        return platform_refused("no video output");
     }
     if (driver && SDL_strcasecmp(driver, "x11") == 0) XSetIOErrorHandler(display_connection_lost);
     return true;
@@ -353,7 +354,7 @@ bool display_ensure_window() {
     }
     display.window = SDL_CreateWindow("", 0, 0, display.first_window_side, display.first_window_side,
                                       SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALLOW_HIGHDPI);
-    return display.window != nullptr;
+    return display.window != nullptr || platform_refused("no window");
 }
 
 int read_back_buffer(uint32_t* xrgb) {
@@ -382,13 +383,14 @@ int init_sprites() {
         display.renderer = SDL_CreateRenderer(
             display.window, -1,
             SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
-        if (!display.renderer) return 0;
+        if (!display.renderer) return platform_refused("no accelerated drawing");
         SDL_RendererInfo info{};
         if (SDL_GetRendererInfo(display.renderer, &info) != 0 || !(info.flags & SDL_RENDERER_ACCELERATED) ||
             !(info.flags & SDL_RENDERER_TARGETTEXTURE)) {
             SDL_DestroyRenderer(display.renderer);
             display.renderer = nullptr;
-            return 0;
+            SDL_SetError("the renderer draws in software or without target textures");
+            return platform_refused("no accelerated drawing");
         }
         const int side = info.max_texture_width < info.max_texture_height ? info.max_texture_width
                                                                           : info.max_texture_height;

@@ -77,6 +77,9 @@ inline bool display_rasterising() { return display.draw_pixels && display.active
 inline bool display_has_target() { return display.direct || display.back_buffer != nullptr; }
 
 // Takes a reference on SDL's video subsystem. False when there is no display to show anything on.
+// Tells on standard error why a service cannot be had ("Zorva Telik: WHAT: SDL's reason"), so a
+// start-up refused in a box also says why; returns false for the caller to pass on.
+bool platform_refused(const char* what);
 bool platform_video_init();
 // Creates the hidden 1 x 1 display window if it does not exist yet. False when it cannot.
 bool display_ensure_window();

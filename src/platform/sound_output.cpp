@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "platform/platform.h"
+#include "platform/platform_internal.h"
 
 struct SoundStream {
     uint8_t* data;                     // size bytes of 16-bit stereo PCM
@@ -119,7 +120,7 @@ int init_sound() {
         sound_output.ready = true;
         return 1;
     }
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return 0;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return platform_refused("no sound output");
     SDL_AudioSpec want = {};
     want.freq = SOUND_RATE;
     want.format = AUDIO_S16SYS;
@@ -130,6 +131,7 @@ int init_sound() {
     // No changes allowed: SDL converts to whatever the device really plays.
     sound_output.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (sound_output.device == 0) {
+        platform_refused("no sound output");
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return 0;
     }

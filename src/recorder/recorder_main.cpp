@@ -60,6 +60,11 @@ struct Options {
     int crf = 18;        // the video's constant rate factor
 };
 
+// Kept frames a video's encoder may hold before it gives out the first (x264's look-ahead, B-frames
+// and frame threads, generously), and the most sound that may wait for it meanwhile.
+constexpr uint64_t VIDEO_ENCODER_DELAY = 96;
+constexpr uint64_t VIDEO_SOUND_WAITING_MOST = 32u << 20;
+
 // The recorder's run: what the callbacks need.
 struct Recording {
     Options options;                 // the command line
@@ -281,6 +286,19 @@ void check(const Options& o) {
     }
     if (!o.wav.empty()) check_writable(o.wav, "sound file");
     if (!o.video.empty()) {
+        // ffmpeg takes the sound only as far as its encoder has given out frames, and the encoder
+        // holds dozens of frames before it gives out one: the sound of that many intervals between
+        // kept frames waits in the recorder's memory, up to all of the run's.
+        const uint64_t sound_per_frame = static_cast<uint64_t>(o.png_every) * SOUND_RATE / rec.turn_rate;
+        const uint64_t waiting = std::min(sound_frames(o), VIDEO_ENCODER_DELAY * sound_per_frame) * 4;
+        if (waiting > VIDEO_SOUND_WAITING_MOST) {
+            const uint64_t every =
+                VIDEO_SOUND_WAITING_MOST / 4 / VIDEO_ENCODER_DELAY * rec.turn_rate / SOUND_RATE;
+            fail("--video: with a kept frame every " + std::to_string(o.png_every) + " turns, up to " +
+                 std::to_string(waiting >> 20) +
+                 " MB of sound would wait in memory for the encoder; keep a frame at least every " +
+                 std::to_string(every) + " turns, record fewer turns, or write --png and --wav instead");
+        }
         if (!have_program("ffmpeg"))
             fail("ffmpeg is not installed, so no video can be made (apt-get install ffmpeg)");
         check_writable(o.video, "video");

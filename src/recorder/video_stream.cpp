@@ -1,5 +1,11 @@
 // The video stream: a feeder thread writes queued frames and sound into ffmpeg's two pipes as
 // fast as it reads them, so the frame loop only waits when every frame buffer is still queued.
+//
+// The encoder is the ffmpeg program rather than its libraries linked in: it encodes in a process
+// of its own, on cores of its own, while the run draws the next frames; the same settings give the
+// same file as the program run by hand on the raw frames and sound; a failing or hanging encoder
+// is a child the run's clean-up ends and whose file it removes; and the recorder needs no codec
+// libraries to build, nor to run without --video.
 #include "recorder/video_stream.h"
 
 #include <fcntl.h>
@@ -40,11 +46,13 @@ struct VideoStream {
     std::vector<std::vector<uint32_t>> frames;  // the frame buffers
     std::deque<int> free_frames;                // buffers ready for the next frame
     std::deque<int> queued_frames;              // buffers waiting for the pipe, oldest first
-    std::vector<uint8_t> sound;                 // sound bytes waiting for the pipe
-    std::mutex lock;                            // guards the queues and flags
-    std::condition_variable changed;            // a buffer was freed or the feeder stopped
-    bool closing = false;                       // nothing more will be queued
-    bool failed = false;                        // a pipe broke: ffmpeg is gone
+    // The sound waiting for the pipe, a block a turn: it takes as much memory as it holds, where one
+    // growing buffer would keep twice its largest size.
+    std::deque<std::vector<uint8_t>> sound;
+    std::mutex lock;                  // guards the queues and flags
+    std::condition_variable changed;  // a buffer was freed or the feeder stopped
+    bool closing = false;             // nothing more will be queued
+    bool failed = false;              // a pipe broke: ffmpeg is gone
 };
 
 VideoStream stream;
@@ -89,15 +97,15 @@ void feed() {
                 frame_done = 0;
             }
             if (sound_done == sound.size() && !stream.sound.empty()) {
-                sound.swap(stream.sound);
-                stream.sound.clear();
+                sound.swap(stream.sound.front());
+                stream.sound.pop_front();
                 sound_done = 0;
             }
             if (stream.failed) break;
             // Each stream ends on its own once all of it is written: ffmpeg may want the end of
             // one before it reads the rest of the other.
             if (stream.closing && frame < 0 && stream.video_fd >= 0) close_fd(stream.video_fd);
-            if (stream.closing && sound_done == sound.size() && stream.sound_fd >= 0)
+            if (stream.closing && sound_done == sound.size() && stream.sound.empty() && stream.sound_fd >= 0)
                 close_fd(stream.sound_fd);
             if (stream.video_fd < 0 && stream.sound_fd < 0) break;
         }
@@ -238,16 +246,17 @@ void video_frame(const uint32_t* xrgb) {
 }
 
 void video_sound(const int16_t* samples, int frames) {
+    if (frames <= 0) return;
+    std::vector<uint8_t> bytes(static_cast<size_t>(frames) * 4);
+    for (int i = 0; i < frames * 2; ++i) {  // little-endian, as the stream is declared
+        const auto v = static_cast<uint16_t>(samples[i]);
+        bytes[2 * static_cast<size_t>(i)] = static_cast<uint8_t>(v);
+        bytes[2 * static_cast<size_t>(i) + 1] = static_cast<uint8_t>(v >> 8);
+    }
     {
         std::lock_guard<std::mutex> hold(stream.lock);
         if (stream.failed) return;
-        const size_t start = stream.sound.size();
-        stream.sound.resize(start + static_cast<size_t>(frames) * 4);
-        for (int i = 0; i < frames * 2; ++i) {  // little-endian, as the stream is declared
-            const auto v = static_cast<uint16_t>(samples[i]);
-            stream.sound[start + 2 * static_cast<size_t>(i)] = static_cast<uint8_t>(v);
-            stream.sound[start + 2 * static_cast<size_t>(i) + 1] = static_cast<uint8_t>(v >> 8);
-        }
+        stream.sound.push_back(std::move(bytes));
     }
     wake_feeder();
 }

@@ -494,6 +494,7 @@ no_display_server)
   wait_for_exit 20
   [ "$rc" -eq 1 ] || fail "exit code $rc, not 1 for a failed start"
   grep -qx 'hoyt: bi sakatlık var, kolon cd keyim yok' "$work/stderr" || fail "no service message on stderr"
+  grep -q '^Zorva Telik: no video output: no display server' "$work/stderr" || fail "no reason on stderr"
   ;;
 no_sound_output)
   # The display works (headless, named on purpose) but the sound output cannot be opened.
@@ -503,6 +504,7 @@ no_sound_output)
   wait_for_exit 20
   [ "$rc" -eq 1 ] || fail "exit code $rc, not 1 for a failed start"
   grep -qx 'hoyt: bi sakatlık var, kolon cd keyim yok' "$work/stderr" || fail "no service message on stderr"
+  grep -q '^Zorva Telik: no sound output: ' "$work/stderr" || fail "no reason on stderr"
   ;;
 software_drawing_only)
   # Without accelerated drawing the service message comes as a box; OK ends the intro.
@@ -515,8 +517,9 @@ software_drawing_only)
   xdotool key Return
   wait_for_exit 20
   [ "$rc" -eq 1 ] || fail "exit code $rc, not 1 for a failed start"
-  # The box is shown, and its words also go to standard error.
+  # The box is shown, and its words also go to standard error, with the reason.
   grep -qx 'hoyt: bi sakatlık var, kolon cd keyim yok' "$work/stderr" || fail "no service message on stderr"
+  grep -q '^Zorva Telik: no accelerated drawing: ' "$work/stderr" || fail "no reason on stderr"
   ;;
 *)
   fail "unknown case $case"

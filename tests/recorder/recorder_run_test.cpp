@@ -330,6 +330,9 @@ TEST(Recorder, RefusesBadOptionsAndScriptsBeforeRunning) {
         {"--wav " + dir, "is a folder"},
         // 1,500,000 turns at 60 Hz are 4.4 GB of sound: more than a WAV's sizes can say.
         {"--frames 1500000 --wav " + dir + "/long.wav", "4 GiB"},
+        // Frames 10 s apart over 10 min: the encoder holds dozens of them, so minutes of sound would
+        // wait for it; 100 s of intro at that interval, or 10 min at 2 s, fit.
+        {"--frames 36000 --png-every 600 --video " + dir + "/sparse.mp4", "MB of sound would wait"},
         {"--trace " + dir + "/x --wav " + dir + "/x", "same file"},
         {"--wav " + dir + "/x --video " + dir + "/../" + std::filesystem::path(dir).filename().string() +
              "/x",

@@ -99,8 +99,9 @@ class Browser {
 
   async navigate(url) { await this.send('Page.navigate', { url }); }
 
-  // Polls expression until it is truthy; fails after ms with what the page said.
-  async waitFor(expression, ms = 20000) {
+  // Polls expression until it is truthy; fails after ms with what the page said. Software GL on two
+  // busy cores draws the intro at a few frames a second: the default leaves room for that.
+  async waitFor(expression, ms = 60000) {
     const until = Date.now() + ms;
     for (;;) {
       const v = await this.evaluate(expression).catch(() => undefined);
