@@ -212,12 +212,20 @@ function start() {
   requestAnimationFrame(frame);
 }
 
+// While the browser grants the lock (and enters full screen) it may report a motion of its own, the
+// jump to where the locked pointer rests, which the user never made: motion waits for the answer.
+let lockPending = false;
+function lockSettled() { lockPending = false; }
 function lockPointer() {
   if (!canvas.requestPointerLock) return;
   try {
+    lockPending = true;
     const p = canvas.requestPointerLock();
-    if (p && p.catch) p.catch(() => {});
-  } catch (e) { /* refused: motion still arrives, relative, while the pointer is over the page */ }
+    if (p && p.then) p.then(lockSettled, lockSettled);
+    else setTimeout(lockSettled, 500);   // no promise: the events below, or this, end the wait
+  } catch (e) {
+    lockPending = false;   // refused: motion still arrives, relative, while the pointer is over the page
+  }
 }
 
 function end() {
@@ -314,8 +322,8 @@ window.addEventListener('keyup', (e) => keyEvent(e, false));
 // Input counts while the intro runs (or is held by a test between two turns).
 const taking = () => intro.state === 'running' || intro.state === 'held';
 canvas.addEventListener('mousemove', (e) => {
-  if (e.movementX || e.movementY) note(`motion ${e.movementX} ${e.movementY}`);
-  if (taking()) Module._zt_web_motion(e.movementX | 0, e.movementY | 0);
+  if (e.movementX || e.movementY) note(`motion ${e.movementX} ${e.movementY}${lockPending ? ' (not counted)' : ''}`);
+  if (taking() && !lockPending) Module._zt_web_motion(e.movementX | 0, e.movementY | 0);
 });
 canvas.addEventListener('mousedown', (e) => {
   if (!taking()) return;
@@ -357,7 +365,9 @@ document.addEventListener('fullscreenchange', () => {
   else if (wasFullscreen) { wasFullscreen = false; leftByEscape(); }
 });
 let wasLocked = false;
+document.addEventListener('pointerlockerror', lockSettled);
 document.addEventListener('pointerlockchange', () => {
+  lockSettled();
   note(document.pointerLockElement ? 'pointer locked' : 'pointer released');
   if (document.pointerLockElement) wasLocked = true;
   else if (wasLocked) { wasLocked = false; if (!document.fullscreenElement) leftByEscape(); }

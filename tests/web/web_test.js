@@ -74,7 +74,8 @@ const cases = {
 
   // Mouse input reaches the scene as the desktop's does: the same motion, wheel notches and middle
   // button (given to the page's handlers between two turns) give the recorder's frames for the
-  // same input script.
+  // same input script. The browser here grants the pointer lock as some do, with a jump of its own
+  // that the user never made, which must not count.
   async mouse() {
     const script = path.join(work, 'input.txt');
     fs.writeFileSync(script, '31 motion 120 -40\n31 wheel 2\n41 button 3 down\n');
@@ -102,7 +103,10 @@ const cases = {
         if (between[turn]) await b.evaluate(`{ ${between[turn]} }`);
         await b.evaluate('zorvaTelik.resume()');
       }
-    });
+    }, `HTMLCanvasElement.prototype.requestPointerLock = function () {
+      this.dispatchEvent(new MouseEvent('mousemove', { movementX: -410, movementY: -397, bubbles: true }));
+      return new Promise((resolve) => setTimeout(resolve, 50));
+    };`);
   },
 
   // Boxes of other shapes: the frame fills the largest centred 4:3 rectangle with black bars

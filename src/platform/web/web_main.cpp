@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 #include "driver/intro.h"
@@ -84,5 +85,11 @@ EMSCRIPTEN_KEEPALIVE void zt_web_context_lost() { web_display.lost = true; }
 
 // A page gets no signals: it ends by Escape or by being closed.
 int ending_signal() { return 0; }
+
+// Why a service cannot be had, for the browser's console (the shared sound output calls it).
+bool platform_refused(const char* what) {
+    std::fprintf(stderr, "Zorva Telik: %s\n", what);
+    return false;
+}
 
 int main() { return 0; }  // the page starts the intro once its files are in place
