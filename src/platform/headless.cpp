@@ -258,6 +258,8 @@ void headless_frame_shown() {
 
 void push(const SDL_Event& e) { headless.events.push_back(e); }
 
+constexpr int RASTERISER_MOST_THREADS = 6;  // see headless_enable
+
 }  // namespace
 
 void headless_enable(const HeadlessConfig& config) {
@@ -266,10 +268,13 @@ void headless_enable(const HeadlessConfig& config) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     // Mesa's software rasteriser starts a thread per core of the machine, not of this process:
-    // on the cores a run is given, fewer threads spend less time waiting on each other.
+    // on the cores a run is given, fewer threads spend less time waiting on each other. A frame
+    // is small: past about six threads they only wait more and take cores from the frame writers
+    // and the video's encoder.
     cpu_set_t cpus;
     if (sched_getaffinity(0, sizeof cpus, &cpus) == 0)
-        setenv("LP_NUM_THREADS", std::to_string(CPU_COUNT(&cpus)).c_str(), 0);
+        setenv("LP_NUM_THREADS", std::to_string(std::min(CPU_COUNT(&cpus), RASTERISER_MOST_THREADS)).c_str(),
+               0);
     for (int sc = SDL_NUM_SCANCODES - 1; sc > 0; --sc)
         if (const int code = pc_scan_code(static_cast<SDL_Scancode>(sc)))
             headless.scancode_of[code] = static_cast<SDL_Scancode>(sc);
