@@ -19,9 +19,3 @@ int show_message(const char* title, const char* text) {
     platform_signals.message_up = 0;
     return shown;
 }
-
-bool platform_refused(const char* what) {
-    std::fprintf(stderr, "Zorva Telik: %s: %s\n", what, SDL_GetError());
-    std::fflush(stderr);
-    return false;
-}
