@@ -25,6 +25,6 @@ void load_assets() {
 
 void draw_backdrop() {
     begin_drawing(BACK_BUFFER);
-    draw_image_scaled(BACKDROP_IMAGE, 0, 0, DISPLAY_WIDTH, DISPLAY_HEIGHT);
+    draw_image_scaled(BACKDROP_IMAGE, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
     end_drawing();
 }

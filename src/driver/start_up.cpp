@@ -23,7 +23,7 @@ bool start_intro() {
     cloud_start();  // the run's first random draws
     scroller_build_text();
     soundtrack_load();
-    if (!open_display(DISPLAY_WIDTH, DISPLAY_HEIGHT, 32, "Zorva Telik")) {
+    if (!open_display(SCREEN_WIDTH, SCREEN_HEIGHT, 32, "Zorva Telik")) {
         show_message("Yoh", "açamadık o ekranı vah vah");
         return false;
     }

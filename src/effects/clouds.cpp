@@ -24,7 +24,7 @@ void cloud_start() {
     clouds.cloud_slots = SlotTable{};          // columns 0 and 6 stay 0 for the run
     for (auto& c : clouds.cloud_slots.rows) {  // five draws per cloud, in this order
         c[CLOUD_COLUMN_Y] = random_float(450, 100);
-        c[CLOUD_COLUMN_X] = random_float(250, DISPLAY_WIDTH);  // every cloud starts at or past the right edge
+        c[CLOUD_COLUMN_X] = random_float(250, SCREEN_WIDTH);  // every cloud starts at or past the right edge
         c[CLOUD_COLUMN_SPEED] = random_float(10, 1);
         c[CLOUD_COLUMN_WIDTH_PERCENT] = random_float(150, 50);
         c[CLOUD_COLUMN_HEIGHT_PERCENT] = random_float(100, 50);
@@ -53,7 +53,7 @@ void cloud_step(int i) {
     c[CLOUD_COLUMN_X] = c[CLOUD_COLUMN_X] - c[CLOUD_COLUMN_SPEED];
     // Back to the right once the scaled image lies wholly left of the screen (unrounded width).
     if (c[CLOUD_COLUMN_X] < -(w * c[CLOUD_COLUMN_WIDTH_PERCENT] / 100.0f)) {
-        c[CLOUD_COLUMN_X] = random_float(550, DISPLAY_WIDTH);  // x first, then y
+        c[CLOUD_COLUMN_X] = random_float(550, SCREEN_WIDTH);  // x first, then y
         c[CLOUD_COLUMN_Y] = random_float(550, 0);
     }
 }

@@ -21,15 +21,15 @@ constexpr int GLOW_ALPHA_MAX = 255;
 constexpr int WHEEL_SHIFT = 10;       // px sideways per wheel notch, for one frame
 constexpr int POINTER_START_X = 300;  // where the mouse starts
 constexpr int POINTER_START_Y = 480;
-constexpr int CENTRE_X = DISPLAY_WIDTH / 2;  // where the middle button pins the mouse
-constexpr int CENTRE_Y = DISPLAY_HEIGHT / 2;
+constexpr int CENTRE_X = SCREEN_WIDTH / 2;  // where the middle button pins the mouse
+constexpr int CENTRE_Y = SCREEN_HEIGHT / 2;
 constexpr int MIDDLE_BUTTON = 3;
-constexpr float MOUNTAIN_PARKED_X = -256.0f;       // at or left of this the mountain is not drawn
-constexpr float MOUNTAIN_ENTRY_X = DISPLAY_WIDTH;  // where a crossing starts: the right edge
-constexpr float MOUNTAIN_STEP = 0.5f;              // px left per drawn frame
-constexpr int MOUNTAIN_Y = 536;                    // the mountain's top edge
-constexpr int32_t FIRST_CROSSING_MS = 30000;       // from the end of start-up to the first crossing
-constexpr int32_t CROSSING_PERIOD_MS = 90000;      // from one crossing's start to the next
+constexpr float MOUNTAIN_PARKED_X = -256.0f;      // at or left of this the mountain is not drawn
+constexpr float MOUNTAIN_ENTRY_X = SCREEN_WIDTH;  // where a crossing starts: the right edge
+constexpr float MOUNTAIN_STEP = 0.5f;             // px left per drawn frame
+constexpr int MOUNTAIN_Y = 536;                   // the mountain's top edge
+constexpr int32_t FIRST_CROSSING_MS = 30000;      // from the end of start-up to the first crossing
+constexpr int32_t CROSSING_PERIOD_MS = 90000;     // from one crossing's start to the next
 
 // The clock as a signed 32-bit count; differences of such readings are taken modulo 2^32.
 int32_t clock_now() { return static_cast<int32_t>(elapsed_ms()); }
@@ -131,5 +131,5 @@ void pointer_draw() {
 
 void glow_draw() {
     const PointerState& p = pointer_state;
-    draw_quad(SPRITE_GLOW, DISPLAY_WIDTH - p.glow_x, DISPLAY_HEIGHT - p.glow_y, p.glow_alpha);
+    draw_quad(SPRITE_GLOW, SCREEN_WIDTH - p.glow_x, SCREEN_HEIGHT - p.glow_y, p.glow_alpha);
 }

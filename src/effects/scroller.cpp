@@ -31,8 +31,8 @@ constexpr int LETTER_COLUMN_WIDTH = 3;         // the sprite's width when emitte
 constexpr int LETTER_COLUMN_HEIGHT = 4;        // the sprite's height when emitted
 constexpr int LETTER_COLUMN_TRANSPARENCY = 6;  // always opaque
 
-constexpr float LETTER_START_X = DISPLAY_WIDTH;       // letters enter at the right edge
-constexpr float LETTER_START_Y = DISPLAY_HEIGHT / 2;  // and start on the screen's middle line
+constexpr float LETTER_START_X = SCREEN_WIDTH;       // letters enter at the right edge
+constexpr float LETTER_START_Y = SCREEN_HEIGHT / 2;  // and start on the screen's middle line
 constexpr float LETTER_OPAQUE = 255.0f;
 
 }  // namespace

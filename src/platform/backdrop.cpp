@@ -98,7 +98,7 @@ int load_image(int n, const char* path) {
     }
     image.loaded = true;
     // The back buffer is the only target: have its copy ready before the first frame.
-    if (display.renderer) prepare(image, DISPLAY_WIDTH, DISPLAY_HEIGHT);
+    if (display.renderer) prepare(image, SCREEN_WIDTH, SCREEN_HEIGHT);
     return 1;
 }
 

@@ -42,7 +42,7 @@ constexpr int FAST_PRESENTS_TO_PACE = 8;  // presents in a row at under half a r
 
 bool make_back_buffer() {
     display.back_buffer = SDL_CreateTexture(display.renderer, SDL_PIXELFORMAT_RGB888,
-                                            SDL_TEXTUREACCESS_TARGET, DISPLAY_WIDTH, DISPLAY_HEIGHT);
+                                            SDL_TEXTUREACCESS_TARGET, SCREEN_WIDTH, SCREEN_HEIGHT);
     if (!display.back_buffer) return false;
     SDL_SetTextureBlendMode(display.back_buffer, SDL_BLENDMODE_NONE);
     if (SDL_SetRenderTarget(display.renderer, display.back_buffer) != 0) return false;
@@ -113,7 +113,7 @@ bool output_takes_frame() {
     int out_w = 0, out_h = 0;
     SDL_SetRenderTarget(display.renderer, nullptr);  // with a target set, its size is the output
     if (SDL_GetRendererOutputSize(display.renderer, &out_w, &out_h) != 0) return false;
-    return out_w == DISPLAY_WIDTH && out_h == DISPLAY_HEIGHT &&
+    return out_w == SCREEN_WIDTH && out_h == SCREEN_HEIGHT &&
            SDL_BITSPERPIXEL(SDL_GetWindowPixelFormat(display.window)) >= 24;
 }
 
@@ -163,7 +163,7 @@ SDL_Texture* sharp_stage(int factor) {
     drop_sharp_stage();
     display.sharp_stage =
         SDL_CreateTexture(display.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET,
-                          DISPLAY_WIDTH * factor, DISPLAY_HEIGHT * factor);
+                          SCREEN_WIDTH * factor, SCREEN_HEIGHT * factor);
     if (!display.sharp_stage) return nullptr;
     SDL_SetTextureBlendMode(display.sharp_stage, SDL_BLENDMODE_NONE);
     SDL_SetTextureScaleMode(display.sharp_stage, SDL_ScaleModeLinear);
@@ -190,7 +190,7 @@ void show_back_buffer() {
             enlarged = fit.factor;
         }
     }
-    const bool exact = fit.frame.w == DISPLAY_WIDTH * enlarged && fit.frame.h == DISPLAY_HEIGHT * enlarged;
+    const bool exact = fit.frame.w == SCREEN_WIDTH * enlarged && fit.frame.h == SCREEN_HEIGHT * enlarged;
     SDL_SetTextureScaleMode(source, exact ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
     if (fit.frame.w != out_w || fit.frame.h != out_h) {
         SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
@@ -317,15 +317,15 @@ void display_set_refresh(int hz) {
 OutputFit fit_output(int out_w, int out_h, int max_texture_side) {
     OutputFit fit{{0, 0, out_w, out_h}, 1};
     // The larger scale at which 800 x 600 still fits: compare 800 * out_h with 600 * out_w.
-    if (static_cast<int64_t>(out_w) * DISPLAY_HEIGHT <= static_cast<int64_t>(out_h) * DISPLAY_WIDTH)
-        fit.frame.h = static_cast<int>(static_cast<int64_t>(out_w) * DISPLAY_HEIGHT / DISPLAY_WIDTH);
+    if (static_cast<int64_t>(out_w) * SCREEN_HEIGHT <= static_cast<int64_t>(out_h) * SCREEN_WIDTH)
+        fit.frame.h = static_cast<int>(static_cast<int64_t>(out_w) * SCREEN_HEIGHT / SCREEN_WIDTH);
     else
-        fit.frame.w = static_cast<int>(static_cast<int64_t>(out_h) * DISPLAY_WIDTH / DISPLAY_HEIGHT);
+        fit.frame.w = static_cast<int>(static_cast<int64_t>(out_h) * SCREEN_WIDTH / SCREEN_HEIGHT);
     fit.frame.x = (out_w - fit.frame.w) / 2;
     fit.frame.y = (out_h - fit.frame.h) / 2;
-    fit.factor = fit.frame.w / DISPLAY_WIDTH < fit.frame.h / DISPLAY_HEIGHT ? fit.frame.w / DISPLAY_WIDTH
-                                                                            : fit.frame.h / DISPLAY_HEIGHT;
-    while (fit.factor > 1 && DISPLAY_WIDTH * fit.factor > max_texture_side) --fit.factor;
+    fit.factor = fit.frame.w / SCREEN_WIDTH < fit.frame.h / SCREEN_HEIGHT ? fit.frame.w / SCREEN_WIDTH
+                                                                          : fit.frame.h / SCREEN_HEIGHT;
+    while (fit.factor > 1 && SCREEN_WIDTH * fit.factor > max_texture_side) --fit.factor;
     if (fit.factor < 1) fit.factor = 1;
     return fit;
 }
@@ -360,10 +360,10 @@ bool display_ensure_window() {
 int read_back_buffer(uint32_t* xrgb) {
     if (!display.renderer || !display_has_target()) return 0;
     SDL_SetRenderTarget(display.renderer, display.direct ? nullptr : display.back_buffer);
-    const SDL_Rect frame{0, 0, DISPLAY_WIDTH, DISPLAY_HEIGHT};  // the window may have grown since
-    if (SDL_RenderReadPixels(display.renderer, &frame, SDL_PIXELFORMAT_RGB888, xrgb, DISPLAY_WIDTH * 4) != 0)
+    const SDL_Rect frame{0, 0, SCREEN_WIDTH, SCREEN_HEIGHT};  // the window may have grown since
+    if (SDL_RenderReadPixels(display.renderer, &frame, SDL_PIXELFORMAT_RGB888, xrgb, SCREEN_WIDTH * 4) != 0)
         return 0;
-    for (int i = 0; i < DISPLAY_WIDTH * DISPLAY_HEIGHT; ++i) xrgb[i] &= 0x00FFFFFF;  // the unused top byte
+    for (int i = 0; i < SCREEN_WIDTH * SCREEN_HEIGHT; ++i) xrgb[i] &= 0x00FFFFFF;  // the unused top byte
     return 1;
 }
 
@@ -411,10 +411,10 @@ int init_sprites() {
 
 int open_display(int width, int height, int /*depth*/, const char* title) {
     if (display.open) return 1;
-    if (!display.window || !display.renderer || width != DISPLAY_WIDTH || height != DISPLAY_HEIGHT) return 0;
+    if (!display.window || !display.renderer || width != SCREEN_WIDTH || height != SCREEN_HEIGHT) return 0;
     SDL_SetWindowTitle(display.window, title);
     SDL_SetWindowPosition(display.window, 0, 0);
-    SDL_SetWindowSize(display.window, DISPLAY_WIDTH, DISPLAY_HEIGHT);
+    SDL_SetWindowSize(display.window, SCREEN_WIDTH, SCREEN_HEIGHT);
     display.direct = false;
     if (!enter_full_screen()) {
         SDL_SetWindowFullscreen(display.window, 0);

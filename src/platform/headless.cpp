@@ -146,7 +146,7 @@ void read_back_setup() {
         !SDL_GL_ExtensionSupported("GL_ARB_sync") || !read_back_calls(read_back.gl))
         return;
     SDL_Texture* spare = SDL_CreateTexture(display.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET,
-                                           DISPLAY_WIDTH, DISPLAY_HEIGHT);
+                                           SCREEN_WIDTH, SCREEN_HEIGHT);
     if (!spare) return;
     SDL_SetTextureBlendMode(spare, SDL_BLENDMODE_NONE);
     // Black to begin with, as the display's own buffer is.
@@ -186,14 +186,14 @@ void complete_oldest() {
     }
     if (f.buffer < 0) return;
     if (ok) {
-        headless.frame.resize(static_cast<size_t>(DISPLAY_WIDTH) * DISPLAY_HEIGHT);
+        headless.frame.resize(static_cast<size_t>(SCREEN_WIDTH) * SCREEN_HEIGHT);
         GLint bound = 0;
         gl.get_integer(GL_READ_FRAMEBUFFER_BINDING, &bound);
         gl.bind_framebuffer(GL_READ_FRAMEBUFFER, read_back.framebuffers[f.buffer]);
         gl.pixel_store(GL_PACK_ALIGNMENT, 4);
         gl.pixel_store(GL_PACK_ROW_LENGTH, 0);
         // A render target's rows are stored top row first: read as they are.
-        gl.read_pixels(0, 0, DISPLAY_WIDTH, DISPLAY_HEIGHT, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+        gl.read_pixels(0, 0, SCREEN_WIDTH, SCREEN_HEIGHT, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
                        headless.frame.data());
         gl.bind_framebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(bound));
     }
@@ -251,7 +251,7 @@ void headless_frame_shown() {
         SDL_RenderFlush(display.renderer);
         return;
     }
-    headless.frame.resize(static_cast<size_t>(DISPLAY_WIDTH) * DISPLAY_HEIGHT);
+    headless.frame.resize(static_cast<size_t>(SCREEN_WIDTH) * SCREEN_HEIGHT);
     const bool ok = read_back_buffer(headless.frame.data());
     headless.sink(ok ? headless.frame.data() : nullptr, number, headless.sink_user);
 }

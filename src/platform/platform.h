@@ -8,9 +8,9 @@
 
 #include <cstdint>
 
-constexpr int DISPLAY_WIDTH = 800;   // the display's back buffer, pixels: the only size open_display takes
-constexpr int DISPLAY_HEIGHT = 600;  // ... and its height
-constexpr int SOUND_RATE = 44100;    // the audio output's frames a second
+constexpr int SCREEN_WIDTH = 800;   // the display's back buffer, pixels: the only size open_display takes
+constexpr int SCREEN_HEIGHT = 600;  // ... and its height
+constexpr int SOUND_RATE = 44100;   // the audio output's frames a second
 
 // C linkage: the recorder interposes its trace on these names at link time.
 extern "C" {

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int FRAME_PIXELS = DISPLAY_WIDTH * DISPLAY_HEIGHT;
+constexpr int FRAME_PIXELS = SCREEN_WIDTH * SCREEN_HEIGHT;
 
 struct PngJob {
     std::vector<uint32_t> pixels;  // the frame, 800 x 600 XRGB
@@ -54,8 +54,8 @@ void work() {
         hold.unlock();
         char name[32];
         std::snprintf(name, sizeof name, "/frame-%05ld.png", job->number);
-        bool ok = write_png(encoder, (writers.dir + name).c_str(), job->pixels.data(), DISPLAY_WIDTH,
-                            DISPLAY_HEIGHT);
+        bool ok =
+            write_png(encoder, (writers.dir + name).c_str(), job->pixels.data(), SCREEN_WIDTH, SCREEN_HEIGHT);
         hold.lock();
         writers.failed = writers.failed || !ok;
         writers.free_jobs.push_back(job);

@@ -153,8 +153,8 @@ void end_drawing() {
 
 int read_mouse() {
     record("read_mouse");
-    standin.mouse_pos_x = std::clamp(standin.mouse_pos_x + standin.pending_dx, 0, DISPLAY_WIDTH - 1);
-    standin.mouse_pos_y = std::clamp(standin.mouse_pos_y + standin.pending_dy, 0, DISPLAY_HEIGHT - 1);
+    standin.mouse_pos_x = std::clamp(standin.mouse_pos_x + standin.pending_dx, 0, SCREEN_WIDTH - 1);
+    standin.mouse_pos_y = std::clamp(standin.mouse_pos_y + standin.pending_dy, 0, SCREEN_HEIGHT - 1);
     standin.pending_dx = standin.pending_dy = 0;
     standin.wheel = standin.pending_wheel;
     standin.pending_wheel = 0;

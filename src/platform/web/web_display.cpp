@@ -83,13 +83,13 @@ bool make_program() {
 }
 
 bool make_back_buffer() {
-    web_display.back_texture = web_make_texture(DISPLAY_WIDTH, DISPLAY_HEIGHT, nullptr);
+    web_display.back_texture = web_make_texture(SCREEN_WIDTH, SCREEN_HEIGHT, nullptr);
     if (!web_display.back_texture) return false;
     glGenFramebuffers(1, &web_display.back_target);
     glBindFramebuffer(GL_FRAMEBUFFER, web_display.back_target);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, web_display.back_texture, 0);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return false;
-    glViewport(0, 0, DISPLAY_WIDTH, DISPLAY_HEIGHT);
+    glViewport(0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     return true;
@@ -108,7 +108,7 @@ void drop_sharp_stage() {
 GLuint sharp_stage(int factor) {
     if (web_display.sharp_factor == factor && web_display.sharp_target) return web_display.sharp_target;
     drop_sharp_stage();
-    web_display.sharp_texture = web_make_texture(DISPLAY_WIDTH * factor, DISPLAY_HEIGHT * factor, nullptr);
+    web_display.sharp_texture = web_make_texture(SCREEN_WIDTH * factor, SCREEN_HEIGHT * factor, nullptr);
     if (!web_display.sharp_texture) return 0;
     glGenFramebuffers(1, &web_display.sharp_target);
     glBindFramebuffer(GL_FRAMEBUFFER, web_display.sharp_target);
@@ -138,22 +138,22 @@ void show_back_buffer() {
     glDisable(GL_BLEND);
     int w = out_w, h = out_h;
     // The larger scale at which 800 x 600 still fits: compare 800 * out_h with 600 * out_w.
-    if (static_cast<int64_t>(out_w) * DISPLAY_HEIGHT <= static_cast<int64_t>(out_h) * DISPLAY_WIDTH)
-        h = static_cast<int>(static_cast<int64_t>(out_w) * DISPLAY_HEIGHT / DISPLAY_WIDTH);
+    if (static_cast<int64_t>(out_w) * SCREEN_HEIGHT <= static_cast<int64_t>(out_h) * SCREEN_WIDTH)
+        h = static_cast<int>(static_cast<int64_t>(out_w) * SCREEN_HEIGHT / SCREEN_WIDTH);
     else
-        w = static_cast<int>(static_cast<int64_t>(out_h) * DISPLAY_WIDTH / DISPLAY_HEIGHT);
-    int factor = std::min(w / DISPLAY_WIDTH, h / DISPLAY_HEIGHT);
-    while (factor > 1 && DISPLAY_WIDTH * factor > web_display.max_texture_side) --factor;
+        w = static_cast<int>(static_cast<int64_t>(out_h) * SCREEN_WIDTH / SCREEN_HEIGHT);
+    int factor = std::min(w / SCREEN_WIDTH, h / SCREEN_HEIGHT);
+    while (factor > 1 && SCREEN_WIDTH * factor > web_display.max_texture_side) --factor;
     const float uv[8] = {0, 1, 1, 1, 0, 0, 1, 0};  // targets' rows run bottom-up
     GLuint source = web_display.back_texture;
     int enlarged = 1;  // the source's size in frames
     const GLuint stage = factor >= 2 ? sharp_stage(factor) : 0;
     if (stage) {
         glBindFramebuffer(GL_FRAMEBUFFER, stage);
-        const float fw = static_cast<float>(DISPLAY_WIDTH * factor),
-                    fh = static_cast<float>(DISPLAY_HEIGHT * factor);
+        const float fw = static_cast<float>(SCREEN_WIDTH * factor),
+                    fh = static_cast<float>(SCREEN_HEIGHT * factor);
         const float xy[8] = {0, 0, fw, 0, 0, fh, fw, fh};
-        glViewport(0, 0, DISPLAY_WIDTH * factor, DISPLAY_HEIGHT * factor);
+        glViewport(0, 0, SCREEN_WIDTH * factor, SCREEN_HEIGHT * factor);
         glUniform2f(web_display.scale_at, 2.0f / fw, 2.0f / fh);
         set_sampling(web_display.back_texture, GL_NEAREST);
         web_draw_textured(web_display.back_texture, xy, uv, 1.0f);
@@ -168,7 +168,7 @@ void show_back_buffer() {
     const float fw = static_cast<float>(w), fh = static_cast<float>(h);
     const float xy[8] = {x, y, x + fw, y, x, y + fh, x + fw, y + fh};
     glUniform2f(web_display.scale_at, 2.0f / static_cast<float>(out_w), 2.0f / static_cast<float>(out_h));
-    const bool exact = w == DISPLAY_WIDTH * enlarged && h == DISPLAY_HEIGHT * enlarged;
+    const bool exact = w == SCREEN_WIDTH * enlarged && h == SCREEN_HEIGHT * enlarged;
     set_sampling(source, exact ? GL_NEAREST : GL_LINEAR);
     web_draw_textured(source, xy, uv, 1.0f);
     web_bind_back_buffer(false);
@@ -213,8 +213,8 @@ void web_draw_textured(GLuint texture, const float xy[8], const float uv[8], flo
 
 void web_bind_back_buffer(bool blend) {
     glBindFramebuffer(GL_FRAMEBUFFER, web_display.back_target);
-    glViewport(0, 0, DISPLAY_WIDTH, DISPLAY_HEIGHT);
-    glUniform2f(web_display.scale_at, 2.0f / DISPLAY_WIDTH, 2.0f / DISPLAY_HEIGHT);
+    glViewport(0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
+    glUniform2f(web_display.scale_at, 2.0f / SCREEN_WIDTH, 2.0f / SCREEN_HEIGHT);
     if (blend) {
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -225,9 +225,9 @@ void web_bind_back_buffer(bool blend) {
 
 void web_read_back_buffer(uint8_t* rgba) {
     glBindFramebuffer(GL_FRAMEBUFFER, web_display.back_target);
-    for (int y = 0; y < DISPLAY_HEIGHT; ++y)
-        glReadPixels(0, DISPLAY_HEIGHT - 1 - y, DISPLAY_WIDTH, 1, GL_RGBA, GL_UNSIGNED_BYTE,
-                     rgba + y * DISPLAY_WIDTH * 4);
+    for (int y = 0; y < SCREEN_HEIGHT; ++y)
+        glReadPixels(0, SCREEN_HEIGHT - 1 - y, SCREEN_WIDTH, 1, GL_RGBA, GL_UNSIGNED_BYTE,
+                     rgba + y * SCREEN_WIDTH * 4);
 }
 
 void setup_platform() { setup_music(); }
@@ -269,7 +269,7 @@ int show_message(const char* title, const char* text) {
 
 int open_display(int width, int height, int /*depth*/, const char* title) {
     if (web_display.open) return 1;
-    if (!web_display.context || width != DISPLAY_WIDTH || height != DISPLAY_HEIGHT) return 0;
+    if (!web_display.context || width != SCREEN_WIDTH || height != SCREEN_HEIGHT) return 0;
     if (!make_back_buffer()) return 0;
     emscripten_set_window_title(title);
     web_display.open = true;

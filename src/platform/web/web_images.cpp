@@ -83,7 +83,7 @@ int load_image(int n, const char* path) {
     }
     image.loaded = true;
     // The back buffer is the only target: have its copy ready before the first frame.
-    if (web_display.context) prepare(image, DISPLAY_WIDTH, DISPLAY_HEIGHT);
+    if (web_display.context) prepare(image, SCREEN_WIDTH, SCREEN_HEIGHT);
     return 1;
 }
 

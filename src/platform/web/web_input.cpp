@@ -118,8 +118,8 @@ int read_mouse() {
         input.wheel_sum = 0;
         return 0;
     }
-    input.x = clamp(static_cast<int64_t>(input.x) + input.motion_x, 0, DISPLAY_WIDTH - 1);
-    input.y = clamp(static_cast<int64_t>(input.y) + input.motion_y, 0, DISPLAY_HEIGHT - 1);
+    input.x = clamp(static_cast<int64_t>(input.x) + input.motion_x, 0, SCREEN_WIDTH - 1);
+    input.y = clamp(static_cast<int64_t>(input.y) + input.motion_y, 0, SCREEN_HEIGHT - 1);
     input.wheel = static_cast<int>(std::trunc(input.wheel_sum));
     input.motion_x = input.motion_y = 0;
     input.wheel_sum = 0;
