@@ -31,4 +31,4 @@ for section in intro:0:16 theme:16:48 variation:48:80 break:80:96 return:96:128 
   IFS=: read -r name from to <<<"$section"
   printf "%-18s %s\n" "$name:" "$(ebur128 "$work/song.wav" "atrim=$from:$to" | cut -c1-12)"
 done
-echo "theme spectrum:    $("$tools/spectrum_report" "$work/song.wav" 16 48)"
+echo "theme spectrum:    $("$tools/centroid_report" "$work/song.wav" 16 48)"

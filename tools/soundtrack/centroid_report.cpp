@@ -1,7 +1,7 @@
 // Prints how a stretch of a rendered song spreads over the spectrum: the spectral centroid
 // (the power-weighted mean frequency) and the share of the power below 5 kHz.
 //
-// Usage: spectrum_report IN.wav [FROM_S TO_S]. IN.wav is 16-bit stereo as render_module writes it;
+// Usage: centroid_report IN.wav [FROM_S TO_S]. IN.wav is 16-bit stereo as render_module writes it;
 // the channels are mixed to mono and analysed in Hann-windowed blocks of 4,096 frames.
 #include <cmath>
 #include <complex>
@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
     }
     FILE* in = std::fopen(argv[1], "rb");
     if (!in) {
-        std::fprintf(stderr, "spectrum_report: cannot open %s\n", argv[1]);
+        std::fprintf(stderr, "centroid_report: cannot open %s\n", argv[1]);
         return 1;
     }
     std::vector<uint8_t> file;
@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
     // A canonical 44-byte header: PCM, 2 channels, 16 bits.
     if (file.size() < 44 || std::memcmp(file.data(), "RIFF", 4) != 0 || le32(&file[24]) == 0 ||
         file[22] != 2 || file[34] != 16) {
-        std::fprintf(stderr, "spectrum_report: %s is not 16-bit stereo WAV\n", argv[1]);
+        std::fprintf(stderr, "centroid_report: %s is not 16-bit stereo WAV\n", argv[1]);
         return 1;
     }
     const double rate = le32(&file[24]);
