@@ -214,19 +214,25 @@ function start() {
 
 // While the browser grants the lock (and enters full screen) it may report a motion of its own, the
 // jump to where the locked pointer rests, which the user never made: motion waits for the answer.
+// Motion counts only while the pointer is locked, or where the lock was refused (then it arrives,
+// relative, while the pointer is over the page); a browser may also report that jump just before
+// the lock takes hold.
 let lockPending = false;
+let lockRefused = !canvas.requestPointerLock;
 function lockSettled() { lockPending = false; }
+function lockFailed() { lockPending = false; lockRefused = true; }
 function lockPointer() {
   if (!canvas.requestPointerLock) return;
   try {
     lockPending = true;
     const p = canvas.requestPointerLock();
-    if (p && p.then) p.then(lockSettled, lockSettled);
+    if (p && p.then) p.then(lockSettled, lockFailed);
     else setTimeout(lockSettled, 500);   // no promise: the events below, or this, end the wait
   } catch (e) {
-    lockPending = false;   // refused: motion still arrives, relative, while the pointer is over the page
+    lockFailed();
   }
 }
+const motionCounts = () => !lockPending && (document.pointerLockElement === canvas || lockRefused);
 
 function end() {
   Module._zt_web_end();
@@ -322,8 +328,8 @@ window.addEventListener('keyup', (e) => keyEvent(e, false));
 // Input counts while the intro runs (or is held by a test between two turns).
 const taking = () => intro.state === 'running' || intro.state === 'held';
 canvas.addEventListener('mousemove', (e) => {
-  if (e.movementX || e.movementY) note(`motion ${e.movementX} ${e.movementY}${lockPending ? ' (not counted)' : ''}`);
-  if (taking() && !lockPending) Module._zt_web_motion(e.movementX | 0, e.movementY | 0);
+  if (e.movementX || e.movementY) note(`motion ${e.movementX} ${e.movementY}${motionCounts() ? '' : ' (not counted)'}`);
+  if (taking() && motionCounts()) Module._zt_web_motion(e.movementX | 0, e.movementY | 0);
 });
 canvas.addEventListener('mousedown', (e) => {
   if (!taking()) return;
@@ -365,7 +371,7 @@ document.addEventListener('fullscreenchange', () => {
   else if (wasFullscreen) { wasFullscreen = false; leftByEscape(); }
 });
 let wasLocked = false;
-document.addEventListener('pointerlockerror', lockSettled);
+document.addEventListener('pointerlockerror', lockFailed);
 document.addEventListener('pointerlockchange', () => {
   lockSettled();
   note(document.pointerLockElement ? 'pointer locked' : 'pointer released');

@@ -104,8 +104,13 @@ const cases = {
         await b.evaluate('zorvaTelik.resume()');
       }
     }, `HTMLCanvasElement.prototype.requestPointerLock = function () {
+      const canvas = this;
       this.dispatchEvent(new MouseEvent('mousemove', { movementX: -410, movementY: -397, bubbles: true }));
-      return new Promise((resolve) => setTimeout(resolve, 50));
+      return new Promise((resolve) => setTimeout(() => {
+        Object.defineProperty(document, 'pointerLockElement', { get: () => canvas, configurable: true });
+        document.dispatchEvent(new Event('pointerlockchange'));
+        resolve();
+      }, 50));
     };`);
   },
 
