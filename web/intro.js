@@ -215,8 +215,17 @@ function start() {
 // While the browser grants the lock (and enters full screen) it may report a motion of its own, the
 // jump to where the locked pointer rests, which the user never made: motion waits for the answer.
 // Motion counts only while the pointer is locked, or where the lock was refused (then it arrives,
-// relative, while the pointer is over the page); a browser may also report that jump just before
-// the lock takes hold.
+// relative, while the pointer is over the page). A browser may report that jump just before the
+// lock takes hold, or as the first motion just after it (or after the page's box changes as full
+// screen begins or ends): that first motion, if it comes within SETTLE_MS, is the browser's.
+const SETTLE_MS = 250;
+let settleUntil = -Infinity;   // performance.now() up to which one motion is the browser's
+function settle() { settleUntil = performance.now() + SETTLE_MS; }
+function browserJump() {
+  if (performance.now() > settleUntil) return false;
+  settleUntil = -Infinity;
+  return true;
+}
 let lockPending = false;
 let lockRefused = !canvas.requestPointerLock;
 function lockSettled() { lockPending = false; }
@@ -328,8 +337,10 @@ window.addEventListener('keyup', (e) => keyEvent(e, false));
 // Input counts while the intro runs (or is held by a test between two turns).
 const taking = () => intro.state === 'running' || intro.state === 'held';
 canvas.addEventListener('mousemove', (e) => {
-  if (e.movementX || e.movementY) note(`motion ${e.movementX} ${e.movementY}${motionCounts() ? '' : ' (not counted)'}`);
-  if (taking() && motionCounts()) Module._zt_web_motion(e.movementX | 0, e.movementY | 0);
+  if (!e.movementX && !e.movementY) return;
+  const counts = motionCounts() && !browserJump();
+  note(`motion ${e.movementX} ${e.movementY}${counts ? '' : ' (not counted)'}`);
+  if (taking() && counts) Module._zt_web_motion(e.movementX | 0, e.movementY | 0);
 });
 canvas.addEventListener('mousedown', (e) => {
   if (!taking()) return;
@@ -367,6 +378,7 @@ function leftByEscape() {
 let wasFullscreen = false;
 document.addEventListener('fullscreenchange', () => {
   note(document.fullscreenElement ? 'full screen' : 'left full screen');
+  settle();
   if (document.fullscreenElement) wasFullscreen = true;
   else if (wasFullscreen) { wasFullscreen = false; leftByEscape(); }
 });
@@ -375,6 +387,7 @@ document.addEventListener('pointerlockerror', lockFailed);
 document.addEventListener('pointerlockchange', () => {
   lockSettled();
   note(document.pointerLockElement ? 'pointer locked' : 'pointer released');
+  if (document.pointerLockElement) settle();
   if (document.pointerLockElement) wasLocked = true;
   else if (wasLocked) { wasLocked = false; if (!document.fullscreenElement) leftByEscape(); }
 });

@@ -74,8 +74,8 @@ const cases = {
 
   // Mouse input reaches the scene as the desktop's does: the same motion, wheel notches and middle
   // button (given to the page's handlers between two turns) give the recorder's frames for the
-  // same input script. The browser here grants the pointer lock as some do, with a jump of its own
-  // that the user never made, which must not count.
+  // same input script. The browser here grants the pointer lock as browsers do, with a jump of its
+  // own that the user never made, just before the lock and again just after it: neither counts.
   async mouse() {
     const script = path.join(work, 'input.txt');
     fs.writeFileSync(script, '31 motion 120 -40\n31 wheel 2\n41 button 3 down\n');
@@ -105,11 +105,13 @@ const cases = {
       }
     }, `HTMLCanvasElement.prototype.requestPointerLock = function () {
       const canvas = this;
-      this.dispatchEvent(new MouseEvent('mousemove', { movementX: -410, movementY: -397, bubbles: true }));
+      const jump = () => canvas.dispatchEvent(new MouseEvent('mousemove', { movementX: -410, movementY: -397, bubbles: true }));
+      jump();
       return new Promise((resolve) => setTimeout(() => {
         Object.defineProperty(document, 'pointerLockElement', { get: () => canvas, configurable: true });
         document.dispatchEvent(new Event('pointerlockchange'));
         resolve();
+        setTimeout(jump, 20);
       }, 50));
     };`);
   },
