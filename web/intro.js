@@ -206,6 +206,7 @@ function start() {
       if (navigator.keyboard && navigator.keyboard.lock) navigator.keyboard.lock(['Escape']).catch(() => {});
     }, () => {});
   }
+  settle();
   lockPointer();
   clockRun(true);
   nextDue = null;
@@ -216,8 +217,9 @@ function start() {
 // jump to where the locked pointer rests, which the user never made: motion waits for the answer.
 // Motion counts only while the pointer is locked, or where the lock was refused (then it arrives,
 // relative, while the pointer is over the page). A browser may report that jump just before the
-// lock takes hold, or as the first motion just after it (or after the page's box changes as full
-// screen begins or ends): that first motion, if it comes within SETTLE_MS, is the browser's.
+// lock takes hold, or as the first motion just after it, or just after the click or after the
+// page's box changes as full screen begins or ends (with no lock it measures the pointer from the
+// window's old corner): the first motion within SETTLE_MS of each of these is the browser's.
 const SETTLE_MS = 250;
 let settleUntil = -Infinity;   // performance.now() up to which one motion is the browser's
 function settle() { settleUntil = performance.now() + SETTLE_MS; }

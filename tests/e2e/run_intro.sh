@@ -38,7 +38,7 @@ other_pid=
 ours() { [ -n "$1" ] && [ "$(session_of "$1" 2>/dev/null)" = $$ ] && [ "$(state_of "$1")" != Z ]; }
 state_of() {
   local s
-  s=$(<"/proc/$1/stat") 2>/dev/null || return 0
+  { s=$(<"/proc/$1/stat"); } 2>/dev/null || return 0
   s=${s##*) }
   echo "${s%% *}"
 }
@@ -73,12 +73,22 @@ trap 'exit 130' INT
 trap 'exit 129' HUP
 
 fail() {
+  set +e +o pipefail  # what follows only reports: each part says what it can
   echo "FAIL: $*"
   [ -f "$work/stderr" ] && sed 's/^/  stderr: /' "$work/stderr"
   [ -s "$work/xvfb.log" ] && tail -n 5 "$work/xvfb.log" | sed 's/^/  X server: /'
   if [ -n "${DISPLAY:-}" ] && [ -n "$xvfb_pid" ]; then
     xwininfo -root -tree 2>&1 | grep -E '^ +0x[0-9a-f]+ "' | head -n 8 | sed 's/^ */  window: /'
+    local id
+    id=$(window_id 'Zorva Telik')
+    [ -n "$id" ] && xwininfo -id "$id" 2>&1 | grep -E 'Map State|geometry' | sed 's/^ */  intro window: /'
   fi
+  [ -s "$work/wm.log" ] && tail -n 5 "$work/wm.log" | sed 's/^/  window manager: /'
+  # Where the intro's and the window manager's main threads wait, should one be stuck.
+  local pid
+  for pid in $intro_pid $wm_pid; do
+    [ -r "/proc/$pid/wchan" ] && echo "  waits: $(<"/proc/$pid/comm") in $(<"/proc/$pid/wchan")"
+  done 2>/dev/null
   exit 1
 }
 

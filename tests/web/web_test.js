@@ -74,8 +74,9 @@ const cases = {
 
   // Mouse input reaches the scene as the desktop's does: the same motion, wheel notches and middle
   // button (given to the page's handlers between two turns) give the recorder's frames for the
-  // same input script. The browser here grants the pointer lock as browsers do, with a jump of its
-  // own that the user never made, just before the lock and again just after it: neither counts.
+  // same input script. The browser's own jumps, which the user never made, do not count: as a
+  // browser grants the pointer lock, just before it and again just after it; as it refuses the
+  // lock, just after the click (measured from where the page's window was before full screen).
   async mouse() {
     const script = path.join(work, 'input.txt');
     fs.writeFileSync(script, '31 motion 120 -40\n31 wheel 2\n41 button 3 down\n');
@@ -89,31 +90,45 @@ const cases = {
       40: `${page} send(new MouseEvent('mousedown', { button: 1, bubbles: true, cancelable: true }));`,
     };
     const shots = [32, 40, 45];
-    await withPage(site, `?seed=1&step=fixed&hold=30,${shots.join(',')}`, async (b) => {
-      await b.click();
-      for (const turn of [30, ...shots]) {
-        await b.waitFor(`zorvaTelik.state === 'held' && zorvaTelik.turn === ${turn}`);
-        if (shots.includes(turn)) {
-          const shot = path.join(work, `mouse-${turn}.png`);
-          await b.screenshot(shot);
-          const reference = path.join(dir, `frame-${String(turn).padStart(5, '0')}.png`);
-          const far = pixelsBeyond(shot, reference, 3);
-          assert.strictEqual(far, 0, `turn ${turn}: ${far} pixels beyond 3% (${shot} against ${reference})`);
-        }
-        if (between[turn]) await b.evaluate(`{ ${between[turn]} }`);
-        await b.evaluate('zorvaTelik.resume()');
-      }
-    }, `HTMLCanvasElement.prototype.requestPointerLock = function () {
-      const canvas = this;
-      const jump = () => canvas.dispatchEvent(new MouseEvent('mousemove', { movementX: -410, movementY: -397, bubbles: true }));
-      jump();
-      return new Promise((resolve) => setTimeout(() => {
-        Object.defineProperty(document, 'pointerLockElement', { get: () => canvas, configurable: true });
-        document.dispatchEvent(new Event('pointerlockchange'));
-        resolve();
+    const jump = `const jump = () => canvas.dispatchEvent(
+      new MouseEvent('mousemove', { movementX: -410, movementY: -397, bubbles: true }));`;
+    const locks = {
+      granted: `HTMLCanvasElement.prototype.requestPointerLock = function () {
+        const canvas = this;
+        ${jump}
+        jump();
+        return new Promise((resolve) => setTimeout(() => {
+          Object.defineProperty(document, 'pointerLockElement', { get: () => canvas, configurable: true });
+          document.dispatchEvent(new Event('pointerlockchange'));
+          resolve();
+          setTimeout(jump, 20);
+        }, 50));
+      };`,
+      refused: `HTMLCanvasElement.prototype.requestPointerLock = function () {
+        const canvas = this;
+        ${jump}
         setTimeout(jump, 20);
-      }, 50));
-    };`);
+        return Promise.reject(new DOMException('refused here', 'NotSupportedError'));
+      };`,
+    };
+    for (const [lock, fake] of Object.entries(locks)) {
+      await withPage(site, `?seed=1&step=fixed&hold=30,${shots.join(',')}`, async (b) => {
+        await b.click();
+        for (const turn of [30, ...shots]) {
+          await b.waitFor(`zorvaTelik.state === 'held' && zorvaTelik.turn === ${turn}`);
+          if (shots.includes(turn)) {
+            const shot = path.join(work, `mouse-${lock}-${turn}.png`);
+            await b.screenshot(shot);
+            const reference = path.join(dir, `frame-${String(turn).padStart(5, '0')}.png`);
+            const far = pixelsBeyond(shot, reference, 3);
+            assert.strictEqual(far, 0, `lock ${lock}, turn ${turn}: ${far} pixels beyond 3% (${shot} against ` +
+              `${reference}); the page's log: ${await b.evaluate('JSON.stringify(zorvaTelik.log)')}`);
+          }
+          if (between[turn]) await b.evaluate(`{ ${between[turn]} }`);
+          await b.evaluate('zorvaTelik.resume()');
+        }
+      }, fake);
+    }
   },
 
   // Boxes of other shapes: the frame fills the largest centred 4:3 rectangle with black bars
