@@ -82,12 +82,16 @@ fail() {
     local id
     id=$(window_id 'Zorva Telik')
     [ -n "$id" ] && xwininfo -id "$id" 2>&1 | grep -E 'Map State|geometry' | sed 's/^ */  intro window: /'
+    id=$(window_id xmessage)
+    [ -n "$id" ] && { xwininfo -id "$id" | grep -E 'Map State'; xprop -id "$id" WM_STATE; } 2>&1 |
+      sed 's/^ */  other window: /'
   fi
   [ -s "$work/wm.log" ] && tail -n 5 "$work/wm.log" | sed 's/^/  window manager: /'
   # Where the intro's and the window manager's main threads wait, should one be stuck.
   local pid
-  for pid in $intro_pid $wm_pid; do
-    [ -r "/proc/$pid/wchan" ] && echo "  waits: $(<"/proc/$pid/comm") in $(<"/proc/$pid/wchan")"
+  for pid in $intro_pid $wm_pid $xvfb_pid; do
+    [ -r "/proc/$pid/wchan" ] && echo "  waits: $(<"/proc/$pid/comm") in $(<"/proc/$pid/wchan")," \
+      "children: $(ps -o comm= --ppid "$pid" | tr '\n' ' ')"
   done 2>/dev/null
   exit 1
 }
