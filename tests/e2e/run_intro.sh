@@ -86,7 +86,7 @@ fail() {
     [ -n "$id" ] && { xwininfo -id "$id" | grep -E 'Map State'; xprop -id "$id" WM_STATE; } 2>&1 |
       sed 's/^ */  other window: /'
   fi
-  [ -s "$work/wm.log" ] && tail -n 5 "$work/wm.log" | sed 's/^/  window manager: /'
+  [ -s "$work/wm.log" ] && grep -v '^$' "$work/wm.log" | tail -n 20 | sed 's/^/  window manager: /'
   # Where the intro's and the window manager's main threads wait, should one be stuck.
   local pid
   for pid in $intro_pid $wm_pid $xvfb_pid; do
@@ -217,7 +217,8 @@ screen_shows() {
 # Starts the window manager $1 on the virtual screen and waits until it has announced itself.
 start_window_manager() {
   case "$1" in
-  openbox) openbox --sm-disable >"$work/wm.log" 2>&1 & ;;
+  # Openbox says what it manages, for a failure to show.
+  openbox) openbox --sm-disable --debug >"$work/wm.log" 2>&1 & ;;
   xfwm4)
     # xfwm4 reads its settings over a session bus: a private one, ended with the case.
     dbus-daemon --session --nofork --nopidfile --address="unix:path=$work/bus" >"$work/bus.log" 2>&1 &
