@@ -217,8 +217,14 @@ screen_shows() {
 # Starts the window manager $1 on the virtual screen and waits until it has announced itself.
 start_window_manager() {
   case "$1" in
-  # Openbox says what it manages, for a failure to show.
-  openbox) openbox --sm-disable --debug >"$work/wm.log" 2>&1 & ;;
+  # Openbox announces itself on the root window early in its start, and a window mapped from then
+  # until its start is over may never be managed (seen on a fresh machine: the window stayed
+  # unmapped, and so did every later one). It runs its start-up command at the end of its start:
+  # that says it is ready. It also logs what it manages, for a failure to show.
+  openbox)
+    rm -f "$work/wm-ready"
+    openbox --sm-disable --debug --startup "touch $work/wm-ready" >"$work/wm.log" 2>&1 &
+    ;;
   xfwm4)
     # xfwm4 reads its settings over a session bus: a private one, ended with the case.
     dbus-daemon --session --nofork --nopidfile --address="unix:path=$work/bus" >"$work/bus.log" 2>&1 &
@@ -232,6 +238,7 @@ start_window_manager() {
 }
 wm_announced() {
   ours "$wm_pid" || fail "$1 ended at its start: $(tail -n 5 "$work/wm.log")"
+  [ "$1" != openbox ] || [ -e "$work/wm-ready" ] || return 1
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
 }
 
