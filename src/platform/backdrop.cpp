@@ -17,6 +17,7 @@ struct Image {
     Picture scaled;                  // the picture resampled to scaled_w x scaled_h, when they differ
     int scaled_w = 0, scaled_h = 0;  // size of the cached copy below, pixels; 0: none
     SDL_Texture* texture = nullptr;  // opaque texture of the picture at scaled_w x scaled_h
+    uint64_t version = 0;            // which texture it is: each one made gets a new number
 };
 
 struct ImageStore {
@@ -25,8 +26,16 @@ struct ImageStore {
 };
 
 ImageStore image_store;
+uint64_t textures_made = 0;  // the last version given out
+
+// The image's pixels are going: the display no longer names it as covering the frame.
+void forget_covering(const Image& image) {
+    if (display.covering.number >= 0 && display.covering.version == image.version)
+        display.covering = LaidImage();
+}
 
 void drop_texture(Image& image) {
+    forget_covering(image);
     if (image.texture) SDL_DestroyTexture(image.texture);
     image.texture = nullptr;
 }
@@ -55,6 +64,7 @@ bool prepare(Image& image, int w, int h) {
     }
     SDL_SetTextureBlendMode(image.texture, SDL_BLENDMODE_NONE);  // opaque: alpha is ignored
     SDL_SetTextureScaleMode(image.texture, SDL_ScaleModeNearest);
+    image.version = ++textures_made;
     image.scaled_w = w;
     image.scaled_h = h;
     return true;
@@ -114,7 +124,19 @@ void draw_image_scaled(int n, int x, int y, int w, int h) {
     Image& image = image_store.images[n];
     if (!image.loaded || !prepare(image, w, h)) return;
     const SDL_Rect dst{x, y, w, h};
-    if (display_rasterising()) SDL_RenderCopy(display.renderer, image.texture, nullptr, &dst);
+    if (!display_rasterising()) return;
+    // Copied over the whole frame right after its clear: the texel under each pixel, nothing of
+    // what was there before. A buffer that already holds it needs neither.
+    if (display.clear_held && x == 0 && y == 0 && w == SCREEN_WIDTH && h == SCREEN_HEIGHT) {
+        const Picture& source = image.scaled.width == w ? image.scaled : image.picture;
+        display.covering = {n, image.version, source.rgba.data()};
+        if (display.laid.number == n && display.laid.version == image.version) {
+            display.clear_held = false;
+            return;
+        }
+    }
+    display_release_clear();
+    SDL_RenderCopy(display.renderer, image.texture, nullptr, &dst);
 }
 
 void end_drawing() { image_store.drawing = false; }
