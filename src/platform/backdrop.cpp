@@ -4,6 +4,7 @@
 
 #include "platform/file_read.h"
 #include "platform/picture_decode.h"
+#include "platform/picture_jobs.h"
 #include "platform/platform.h"
 #include "platform/platform_internal.h"
 
@@ -13,6 +14,7 @@ constexpr int IMAGE_MAX_SIDE_NO_DISPLAY = 16384;  // decode limit while no rende
 
 struct Image {
     Picture picture;                 // the decoded pixels as the file holds them
+    PictureJob* pending = nullptr;   // the pixels are still being decoded; picture has the size
     bool loaded = false;             // the number holds an image
     Picture scaled;                  // the picture resampled to scaled_w x scaled_h, when they differ
     int scaled_w = 0, scaled_h = 0;  // size of the cached copy below, pixels; 0: none
@@ -31,11 +33,22 @@ void drop_texture(Image& image) {
     image.texture = nullptr;
 }
 
+// Empties the number, waiting for a decode still under way.
+void forget(Image& image) {
+    drop_texture(image);
+    if (image.pending) picture_job_take(image.pending);
+    image = Image();
+}
+
 // Makes the texture that copies image at w x h pixel for pixel, resampling once where the
-// sizes differ. False when it cannot be made.
+// sizes differ, once the pixels are decoded. False when it cannot be made.
 bool prepare(Image& image, int w, int h) {
     if (image.texture && image.scaled_w == w && image.scaled_h == h) return true;
     drop_texture(image);
+    if (image.pending) {
+        image.picture = picture_job_take(image.pending);
+        image.pending = nullptr;
+    }
     const bool native = w == image.picture.width && h == image.picture.height;
     if (static_cast<int64_t>(w) * h * 4 > PICTURE_MAX_BYTES || w > display.max_texture_side ||
         h > display.max_texture_side)
@@ -64,7 +77,9 @@ bool prepare(Image& image, int w, int h) {
 
 int64_t images_held_bytes() {
     int64_t bytes = 0;
-    for (const Image& image : image_store.images) bytes += static_cast<int64_t>(image.picture.rgba.size());
+    // The size is known from the start; the pixels may still be on their way.
+    for (const Image& image : image_store.images)
+        bytes += static_cast<int64_t>(image.picture.width) * image.picture.height * 4;
     return bytes;
 }
 
@@ -85,18 +100,24 @@ bool images_remake_textures() {
 int load_image(int n, const char* path) {
     if (n < 0 || n >= SPRITE_SLOTS) return 0;
     Image& image = image_store.images[n];
-    drop_texture(image);
-    image = Image();
+    forget(image);
     std::vector<uint8_t> data;
+    std::unique_ptr<PictureDecode> rest;
     const int max_side = display.renderer ? display.max_texture_side : IMAGE_MAX_SIDE_NO_DISPLAY;
     if (read_whole_file(path, PICTURE_FILE_LIMIT, 0, data) != FILE_READ_OK ||
-        !decode_picture(data.data(), data.size(), tiff_decoding_enabled(), max_side, image.picture,
-                        pictures_budget_left()) ||
+        !decode_picture_start(std::move(data), tiff_decoding_enabled(), max_side, image.picture,
+                              pictures_budget_left(), pictures_settle, rest) ||
         image.picture.width < 1 || image.picture.height < 1) {
         image = Image();
         return 0;
     }
     image.loaded = true;
+    if (rest) {
+        // Its copy for the back buffer is made at the first draw, when the pixels are needed.
+        image.pending = picture_job_start(rest, image.picture, false);
+        if (!image.pending) decode_picture_finish(*rest, image.picture);
+        if (image.pending) return 1;
+    }
     // The back buffer is the only target: have its copy ready before the first frame.
     if (display.renderer) prepare(image, SCREEN_WIDTH, SCREEN_HEIGHT);
     return 1;
@@ -120,9 +141,6 @@ void draw_image_scaled(int n, int x, int y, int w, int h) {
 void end_drawing() { image_store.drawing = false; }
 
 void free_images() {
-    for (Image& image : image_store.images) {
-        drop_texture(image);
-        image = Image();
-    }
+    for (Image& image : image_store.images) forget(image);
     image_store.drawing = false;
 }

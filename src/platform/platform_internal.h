@@ -92,6 +92,9 @@ void sprites_drop_textures();    // forgets every sprite texture (the renderer i
 bool sprites_remake_textures();  // re-uploads every sprite after a device reset
 void sprites_free_all();         // frees every sprite with its pixels
 SDL_Texture* sprite_texture(int n, bool* keyed, int* w, int* h);  // null when n holds none
+// Sprite n's texture with its pixels in it, once they are decoded; null when n holds none (or the
+// pixels could not be put in: the sprite is then freed).
+SDL_Texture* sprite_drawable(int n);
 void sprite_set_filter(int n, int mode);  // sampling of sprite n's texture, applied lazily
 void images_drop_textures();
 bool images_remake_textures();

@@ -130,8 +130,7 @@ void draw_quad(int q, int x, int y, int t) {
     if (!quad || !quad_state.pass_open || alpha == 0) return;
     // Zero area, or mirrored in one direction (the back face): nothing to draw.
     if (quad->width == 0 || quad->height == 0 || (quad->width < 0) != (quad->height < 0)) return;
-    SDL_Texture* texture = sprite_texture(quad->sprite, nullptr, nullptr, nullptr);
-    if (!texture) return;
+    if (!sprite_texture(quad->sprite, nullptr, nullptr, nullptr)) return;
     if (!quad->corners_valid) compute_corners(*quad);
     sprite_set_filter(quad->sprite, quad_state.pass_filter);
     static const float U[4] = {0.0f, 1.0f, 0.0f, 1.0f};
@@ -144,5 +143,7 @@ void draw_quad(int q, int x, int y, int t) {
         v[i].color = {255, 255, 255, static_cast<Uint8>(alpha)};
         v[i].tex_coord = {U[i], V[i]};
     }
-    if (display_rasterising()) SDL_RenderGeometry(display.renderer, texture, v, 4, QUAD_INDICES, 6);
+    if (!display_rasterising()) return;
+    if (SDL_Texture* texture = sprite_drawable(quad->sprite))
+        SDL_RenderGeometry(display.renderer, texture, v, 4, QUAD_INDICES, 6);
 }
