@@ -82,12 +82,16 @@ fail() {
     local id
     id=$(window_id 'Zorva Telik')
     [ -n "$id" ] && xwininfo -id "$id" 2>&1 | grep -E 'Map State|geometry' | sed 's/^ */  intro window: /'
+    id=$(window_id xmessage)
+    [ -n "$id" ] && { xwininfo -id "$id" | grep -E 'Map State'; xprop -id "$id" WM_STATE; } 2>&1 |
+      sed 's/^ */  other window: /'
   fi
-  [ -s "$work/wm.log" ] && tail -n 5 "$work/wm.log" | sed 's/^/  window manager: /'
+  [ -s "$work/wm.log" ] && grep -v '^$' "$work/wm.log" | tail -n 20 | sed 's/^/  window manager: /'
   # Where the intro's and the window manager's main threads wait, should one be stuck.
   local pid
-  for pid in $intro_pid $wm_pid; do
-    [ -r "/proc/$pid/wchan" ] && echo "  waits: $(<"/proc/$pid/comm") in $(<"/proc/$pid/wchan")"
+  for pid in $intro_pid $wm_pid $xvfb_pid; do
+    [ -r "/proc/$pid/wchan" ] && echo "  waits: $(<"/proc/$pid/comm") in $(<"/proc/$pid/wchan")," \
+      "children: $(ps -o comm= --ppid "$pid" | tr '\n' ' ')"
   done 2>/dev/null
   exit 1
 }
@@ -213,7 +217,14 @@ screen_shows() {
 # Starts the window manager $1 on the virtual screen and waits until it has announced itself.
 start_window_manager() {
   case "$1" in
-  openbox) openbox --sm-disable >"$work/wm.log" 2>&1 & ;;
+  # Openbox announces itself on the root window early in its start, and a window mapped from then
+  # until its start is over may never be managed (seen on a fresh machine: the window stayed
+  # unmapped, and so did every later one). It runs its start-up command at the end of its start:
+  # that says it is ready. It also logs what it manages, for a failure to show.
+  openbox)
+    rm -f "$work/wm-ready"
+    openbox --sm-disable --debug --startup "touch $work/wm-ready" >"$work/wm.log" 2>&1 &
+    ;;
   xfwm4)
     # xfwm4 reads its settings over a session bus: a private one, ended with the case.
     dbus-daemon --session --nofork --nopidfile --address="unix:path=$work/bus" >"$work/bus.log" 2>&1 &
@@ -227,6 +238,7 @@ start_window_manager() {
 }
 wm_announced() {
   ours "$wm_pid" || fail "$1 ended at its start: $(tail -n 5 "$work/wm.log")"
+  [ "$1" != openbox ] || [ -e "$work/wm-ready" ] || return 1
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
 }
 
