@@ -2,13 +2,14 @@
 #include "platform/picture_decode.h"
 
 #include <SDL.h>
-#include <tiffio.h>
 
 #include <algorithm>
 #include <bit>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+
+#include "platform/tiff_calls.h"
 
 // ---------------------------------------------------------------------------------------------
 // Size limits shared by both formats
@@ -93,30 +94,32 @@ static int tiff_report(TIFF*, void* user, const char* module, const char* format
 }
 
 PictureDecode::~PictureDecode() {
-    if (tiff != nullptr) TIFFClose(tiff);
+    if (tiff != nullptr) tiff_calls()->close(tiff);
 }
 
 // Opens the TIFF and checks its header: on success decode->tiff is open and out has the stated
 // size, without pixels.
 static bool open_tiff(PictureDecode* decode, int max_side, int64_t max_bytes, Picture& out) {
-    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    const TiffCalls* t = tiff_calls();
+    if (t == nullptr) return false;
+    TIFFOpenOptions* options = t->open_options_alloc();
     if (options == nullptr) return false;
     // No single allocation inside libtiff may exceed what a whole accepted picture may take.
-    TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(PICTURE_MAX_BYTES));
-    TIFFOpenOptionsSetErrorHandlerExtR(options, tiff_report, decode);
-    TIFFOpenOptionsSetWarningHandlerExtR(options, tiff_report, decode);
+    t->set_max_single_mem_alloc(options, static_cast<tmsize_t>(PICTURE_MAX_BYTES));
+    t->set_error_handler(options, tiff_report, decode);
+    t->set_warning_handler(options, tiff_report, decode);
     TIFF* tiff =
-        TIFFClientOpenExt("picture", "r", decode, tiff_memory_read, tiff_memory_write, tiff_memory_seek,
-                          tiff_memory_close, tiff_memory_size, tiff_memory_map, tiff_memory_unmap, options);
-    TIFFOpenOptionsFree(options);
+        t->client_open("picture", "r", decode, tiff_memory_read, tiff_memory_write, tiff_memory_seek,
+                       tiff_memory_close, tiff_memory_size, tiff_memory_map, tiff_memory_unmap, options);
+    t->open_options_free(options);
     if (tiff == nullptr) return false;
 
     uint32_t width = 0;
     uint32_t height = 0;
     uint16_t compression = COMPRESSION_NONE;
-    bool ok = TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width) == 1 &&
-              TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height) == 1;
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+    bool ok = t->get_field(tiff, TIFFTAG_IMAGEWIDTH, &width) == 1 &&
+              t->get_field(tiff, TIFFTAG_IMAGELENGTH, &height) == 1;
+    t->get_field_defaulted(tiff, TIFFTAG_COMPRESSION, &compression);
     // Old-style JPEG and the old Deflate code are refused outright, and so is JBIG: its decoder
     // allocates for the size its own stream header states and ends the process when that fails.
     if (compression == COMPRESSION_OJPEG || compression == COMPRESSION_DEFLATE ||
@@ -125,7 +128,7 @@ static bool open_tiff(PictureDecode* decode, int max_side, int64_t max_bytes, Pi
     // The size is checked before anything is allocated for the pixels.
     if (ok) ok = picture_size_allowed(width, height, max_side, max_bytes);
     if (!ok) {
-        TIFFClose(tiff);
+        t->close(tiff);
         return false;
     }
     decode->tiff = tiff;
@@ -135,6 +138,7 @@ static bool open_tiff(PictureDecode* decode, int max_side, int64_t max_bytes, Pi
 }
 
 void decode_picture_finish(PictureDecode& decode, Picture& out) {
+    const TiffCalls* t = tiff_calls();  // there: the header was read with it
     TIFF* tiff = decode.tiff;
     const uint32_t width = static_cast<uint32_t>(out.width);
     const uint32_t height = static_cast<uint32_t>(out.height);
@@ -145,11 +149,11 @@ void decode_picture_finish(PictureDecode& decode, Picture& out) {
         // libtiff packs red in the low byte: in memory its texels already read red, green, blue,
         // alpha, so it decodes straight into the picture (start-up reads a backdrop).
         out.rgba.assign(texels * 4, 0);
-        TIFFReadRGBAImageOriented(tiff, width, height, reinterpret_cast<uint32_t*>(out.rgba.data()),
-                                  ORIENTATION_TOPLEFT, 0);
+        t->read_rgba_image_oriented(tiff, width, height, reinterpret_cast<uint32_t*>(out.rgba.data()),
+                                    ORIENTATION_TOPLEFT, 0);
     } else {
         std::vector<uint32_t> raster(texels, 0);
-        TIFFReadRGBAImageOriented(tiff, width, height, raster.data(), ORIENTATION_TOPLEFT, 0);
+        t->read_rgba_image_oriented(tiff, width, height, raster.data(), ORIENTATION_TOPLEFT, 0);
         out.rgba.resize(texels * 4);
         for (size_t i = 0; i < texels; ++i) {
             const uint32_t texel = raster[i];
@@ -159,7 +163,7 @@ void decode_picture_finish(PictureDecode& decode, Picture& out) {
             out.rgba[i * 4 + 3] = static_cast<uint8_t>(TIFFGetA(texel));
         }
     }
-    TIFFClose(tiff);
+    t->close(tiff);
     decode.tiff = nullptr;
     decode.data = nullptr;
     decode.size = 0;

@@ -76,6 +76,8 @@ inline bool display_rasterising() { return display.draw_pixels && display.active
 // Whether the frame has somewhere to be drawn: the window itself, or the back buffer.
 inline bool display_has_target() { return display.direct || display.back_buffer != nullptr; }
 
+// Starts opening libtiff on a helper thread, once (see library_calls.cpp).
+void open_tiff_ahead();
 // Takes a reference on SDL's video subsystem. False when there is no display to show anything on.
 // Tells on standard error why a service cannot be had ("Zorva Telik: WHAT: SDL's reason"), so a
 // start-up refused in a box also says why; returns false for the caller to pass on.

@@ -81,7 +81,11 @@ int64_t pictures_budget_left() { return PICTURES_TOTAL_BYTES - sprites_held_byte
 
 bool tiff_decoding_enabled() { return sprite_store.tiff; }
 
-void enable_tiff_decoding() { sprite_store.tiff = true; }
+void enable_tiff_decoding() {
+    sprite_store.tiff = true;
+    // Pictures are loaded soon: their library opens while the module loads and the display opens.
+    open_tiff_ahead();
+}
 
 int load_sprite(int n, const char* path, int mode) {
     if (!valid_number(n)) return 0;
