@@ -17,6 +17,6 @@ PictureJob* picture_job_start(std::unique_ptr<PictureDecode>& rest, const Pictur
 // The decoded picture of the job, which ends with it.
 Picture picture_job_take(PictureJob* job);
 // Waits for every decode started and writes what libtiff reported during them to standard error,
-// in the order they were started. Writers of standard error call it first, so that those reports
-// stay where a decode at load would have put them.
+// in the order they were started. show_message calls it first, so that those reports come before
+// its text, as they would after a decode at load.
 void pictures_settle();

@@ -3,11 +3,9 @@
 
 #include <cstdio>
 
-#include "platform/picture_jobs.h"
 #include "platform/platform_internal.h"
 
 bool platform_refused(const char* what) {
-    pictures_settle();  // the reports of pictures loaded before come first
     std::fprintf(stderr, "Zorva Telik: %s: %s\n", what, SDL_GetError());
     std::fflush(stderr);
     return false;
