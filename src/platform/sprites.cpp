@@ -1,8 +1,5 @@
 // Sprites: decoded pictures kept in system memory, each with its texture in the renderer.
-#include <vector>
-
-#include "platform/file_read.h"
-#include "platform/picture_decode.h"
+#include "platform/picture_load.h"
 #include "platform/platform.h"
 #include "platform/platform_internal.h"
 
@@ -64,13 +61,8 @@ int load_sprite(int n, const char* path, int mode) {
     if (!valid_number(n)) return 0;
     free_sprite(n);
     if (!display.open || !path) return 0;
-    std::vector<uint8_t> data;
     Sprite s;
-    if (read_whole_file(path, PICTURE_FILE_LIMIT, 0, data) != FILE_READ_OK ||
-        !decode_picture(data.data(), data.size(), sprite_store.tiff, display.max_texture_side, s.picture,
-                        pictures_budget_left()))
-        return 0;
-    if (s.picture.width < 1 || s.picture.height < 1) return 0;
+    if (!picture_load(path, display.max_texture_side, s.picture)) return 0;
     s.keyed = mode == SPRITE_TEXTURE_MODE;
     if (s.keyed) apply_colour_key(s.picture);
     if (!make_texture(s)) return 0;
