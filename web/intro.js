@@ -67,6 +67,7 @@ const intro = window.zorvaTelik = {
   soundFrames: 0,         // frames kept
   audioState: () => (audio ? audio.state : 'none'),
   clock: () => clockNow(),
+  motionReachesScene: () => motionCounts() && !settling(),   // for tests
   resume() { if (intro.state === 'held') { intro.state = 'running'; requestAnimationFrame(frame); } },
   soundBase64() {
     const bytes = new Uint8Array(intro.soundFrames * 4);
@@ -217,17 +218,14 @@ function start() {
 // jump to where the locked pointer rests, which the user never made: motion waits for the answer.
 // Motion counts only while the pointer is locked, or where the lock was refused (then it arrives,
 // relative, while the pointer is over the page). A browser may report that jump just before the
-// lock takes hold, or as the first motion just after it, or just after the click or after the
-// page's box changes as full screen begins or ends (with no lock it measures the pointer from the
-// window's old corner): the first motion within SETTLE_MS of each of these is the browser's.
+// lock takes hold, or just after it, or just after the click or after the page's box changes as
+// full screen begins or ends (with no lock it measures the pointer from the window's old corner),
+// and more than one of these: motion within SETTLE_MS of each counts as the browser's. A hand
+// moving the mouse as it clicks loses a quarter of a second of motion at the start.
 const SETTLE_MS = 250;
-let settleUntil = -Infinity;   // performance.now() up to which one motion is the browser's
+let settleUntil = -Infinity;   // performance.now() up to which motion is the browser's
 function settle() { settleUntil = performance.now() + SETTLE_MS; }
-function browserJump() {
-  if (performance.now() > settleUntil) return false;
-  settleUntil = -Infinity;
-  return true;
-}
+const settling = () => performance.now() <= settleUntil;
 let lockPending = false;
 let lockRefused = !canvas.requestPointerLock;
 function lockSettled() { lockPending = false; }
@@ -340,7 +338,7 @@ window.addEventListener('keyup', (e) => keyEvent(e, false));
 const taking = () => intro.state === 'running' || intro.state === 'held';
 canvas.addEventListener('mousemove', (e) => {
   if (!e.movementX && !e.movementY) return;
-  const counts = motionCounts() && !browserJump();
+  const counts = motionCounts() && !settling();
   note(`motion ${e.movementX} ${e.movementY}${counts ? '' : ' (not counted)'}`);
   if (taking() && counts) Module._zt_web_motion(e.movementX | 0, e.movementY | 0);
 });

@@ -1,14 +1,19 @@
 // The headless mode: the layer's clock, seed, events, pacing and frames switched to the caller's.
 #include "platform/headless.h"
 
+#include <SDL2/SDL_egl.h>
 #include <SDL2/SDL_opengl.h>
+#include <pthread.h>
 #include <sched.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdlib>
 #include <deque>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/music_feeder.h"
@@ -53,10 +58,19 @@ int headless_next_event(SDL_Event* e) {
 }
 
 // Reading a frame back while the renderer still draws it would wait for the drawing, and the
-// next turn could not be prepared meanwhile. Headless runs therefore draw into two back buffers in
-// turn: once a kept frame is handed to the renderer, drawing moves to the other buffer, and the
-// frame is read at a later present, when a fence says it is finished and the renderer is busy
-// with the next one. Every turn clears the buffer it draws into, so the pictures are the same.
+// next turn could not be prepared meanwhile. Headless runs therefore draw into back buffers in
+// turn: once a kept frame is handed to the renderer, drawing moves to the next buffer, and the
+// frame is read once a fence says it is finished. Every turn clears the buffer it draws into, so
+// the pictures are the same.
+//
+// Mesa's software renderer finishes all the work handed to its rasteriser before it lets a buffer
+// it drew into be read, and a read through the renderer's own context first hands it the frame
+// being drawn. Kept frames are therefore read on a thread of their own, through a second context
+// that shares the renderer's textures: a kept frame reaches the rasteriser only once the read of
+// the one before has begun, so that each read waits for its own frame alone, and the renderer
+// rasterises one frame while that thread reads the one before and the turn draws the next into a
+// third buffer. Where no second context can be made, frames are read on the caller's thread at
+// the next kept frame's present.
 struct ReadBackCalls {
     void(APIENTRY* read_pixels)(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*);
     void(APIENTRY* pixel_store)(GLenum, GLint);
@@ -72,6 +86,8 @@ struct ReadBackCalls {
     PFNGLDELETESYNCPROC delete_sync;
 };
 
+constexpr int BUFFERS = 3;  // the one drawn into, the one being rasterised, the one being read
+
 // A frame handed to the renderer whose drawing may still be going on.
 struct FrameInFlight {
     GLsync done = nullptr;  // signalled once the frame is finished
@@ -83,16 +99,41 @@ struct FrameInFlight {
 // a frame that is never waited for may be dropped unrasterised once the next one clears it.
 constexpr int UNKEPT_FENCE_EVERY = 4;
 
+// Where a back buffer's kept frame is on its way to the sink, in this order.
+enum BufferState { BUFFER_FREE, BUFFER_QUEUED, BUFFER_READING, BUFFER_READ, BUFFER_UNREADABLE };
+
+// The thread that reads kept frames through its own context. Its fields below the lock are shared.
+struct Reader {
+    SDL_GLContext context = nullptr;                      // shares the renderer's textures
+    EGLDisplay egl_display = nullptr;                     // the renderer's, and so the context's
+    EGLenum egl_api = 0;                                  // the context's kind
+    PFNEGLBINDAPIPROC bind_api = nullptr;                 // EGL's calls for making it current...
+    PFNEGLMAKECURRENTPROC make_current = nullptr;         // ...on the thread, with no surface:
+    PFNEGLRELEASETHREADPROC release_thread = nullptr;     // SDL's offscreen driver cannot
+    GLuint textures[BUFFERS] = {};                        // the back buffers' names in it
+    std::vector<uint32_t> pixels[BUFFERS];                // each buffer's frame once read
+    std::deque<FrameInFlight> order;                      // kept frames handed over, oldest first
+    std::thread thread;                                   // reads the frames
+    std::mutex lock;                                      // guards what follows
+    std::condition_variable changed;                      // a job, a read or the end
+    std::deque<FrameInFlight> jobs;                       // frames the thread has still to read
+    BufferState state[BUFFERS] = {};                      // each buffer's kept frame
+    enum { STARTING, RUNNING, FAILED } start = STARTING;  // whether the context could be used
+    bool stopping = false;                                // no more jobs will come
+    bool dropping = false;                                // the renderer went: read nothing more
+};
+
 struct ReadBack {
     bool tried = false;                   // set up once, on the first shown frame
-    bool usable = false;                  // two back buffers and the calls: frames are read queued
+    bool usable = false;                  // the back buffers and the calls: frames are read queued
     SDL_Renderer* renderer = nullptr;     // the renderer the buffers belong to
     ReadBackCalls gl{};                   // the renderer's calls
-    SDL_Texture* buffers[2] = {};         // the back buffers; [0] is the display's own
-    GLuint framebuffers[2] = {};          // a framebuffer reading each (the renderer shares its own)
+    SDL_Texture* buffers[BUFFERS] = {};   // the back buffers; [0] is the display's own
+    GLuint framebuffers[BUFFERS] = {};    // a framebuffer reading each (the renderer shares its own)
     int drawing = 0;                      // the buffer the turn draws into
     std::deque<FrameInFlight> in_flight;  // frames handed to the renderer, oldest first
     int unfenced = 0;                     // frames nobody keeps since the last fence
+    Reader* reader = nullptr;             // reads kept frames on a thread of its own, if it runs
 };
 
 ReadBack read_back;
@@ -114,24 +155,175 @@ bool read_back_calls(ReadBackCalls& gl) {
            gl_call(gl.client_wait_sync, "glClientWaitSync") && gl_call(gl.delete_sync, "glDeleteSync");
 }
 
-// A framebuffer of our own that reads texture; 0 when the renderer cannot give one.
-GLuint reading_framebuffer(SDL_Texture* texture) {
-    ReadBackCalls& gl = read_back.gl;
-    GLint name = 0, bound = 0;
+// The renderer's name of a texture; 0 when it gives none.
+GLuint texture_name(SDL_Texture* texture) {
+    GLint name = 0;
     if (SDL_GL_BindTexture(texture, nullptr, nullptr) != 0) return 0;
-    gl.get_integer(GL_TEXTURE_BINDING_2D, &name);
+    read_back.gl.get_integer(GL_TEXTURE_BINDING_2D, &name);
     SDL_GL_UnbindTexture(texture);
+    return static_cast<GLuint>(name);
+}
+
+// A framebuffer of the current context that reads the texture named name; 0 when it cannot.
+GLuint reading_framebuffer(GLuint name) {
+    ReadBackCalls& gl = read_back.gl;
     if (name == 0) return 0;
+    GLint bound = 0;
     GLuint fb = 0;
     gl.get_integer(GL_READ_FRAMEBUFFER_BINDING, &bound);
     gl.gen_framebuffers(1, &fb);
     gl.bind_framebuffer(GL_READ_FRAMEBUFFER, fb);
-    gl.framebuffer_texture_2d(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
-                              static_cast<GLuint>(name), 0);
+    gl.framebuffer_texture_2d(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name, 0);
     const bool complete = gl.check_framebuffer_status(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     gl.bind_framebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(bound));
     if (!complete) gl.delete_framebuffers(1, &fb);
     return complete ? fb : 0;
+}
+
+// Waits until a frame's fence is signalled; false when it cannot be waited for.
+bool wait_finished(GLsync done) {
+    if (!done) return false;
+    GLenum r;
+    do r = read_back.gl.client_wait_sync(done, GL_SYNC_FLUSH_COMMANDS_BIT, 1000000000);
+    while (r == GL_TIMEOUT_EXPIRED);
+    read_back.gl.delete_sync(done);
+    return r == GL_ALREADY_SIGNALED || r == GL_CONDITION_SATISFIED;
+}
+
+// Reads the frame in the current context's framebuffer fb into xrgb.
+void read_frame(GLuint fb, uint32_t* xrgb) {
+    ReadBackCalls& gl = read_back.gl;
+    GLint bound = 0;
+    gl.get_integer(GL_READ_FRAMEBUFFER_BINDING, &bound);
+    gl.bind_framebuffer(GL_READ_FRAMEBUFFER, fb);
+    gl.pixel_store(GL_PACK_ALIGNMENT, 4);
+    gl.pixel_store(GL_PACK_ROW_LENGTH, 0);
+    // A render target's rows are stored top row first: read as they are.
+    gl.read_pixels(0, 0, SCREEN_WIDTH, SCREEN_HEIGHT, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, xrgb);
+    gl.bind_framebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(bound));
+}
+
+// The reading thread: its own context and framebuffers, then every job in order.
+void reader_run(Reader* r) {
+    pthread_setname_np(pthread_self(), "frame-reader");
+    GLuint fbs[BUFFERS] = {};
+    bool ok = r->bind_api(r->egl_api) && r->make_current(r->egl_display, EGL_NO_SURFACE, EGL_NO_SURFACE,
+                                                         static_cast<EGLContext>(r->context));
+    for (int i = 0; i < BUFFERS && ok; ++i) ok = (fbs[i] = reading_framebuffer(r->textures[i])) != 0;
+    std::unique_lock<std::mutex> hold(r->lock);
+    r->start = ok ? Reader::RUNNING : Reader::FAILED;
+    r->changed.notify_all();
+    while (ok) {
+        r->changed.wait(hold, [r] { return r->stopping || !r->jobs.empty(); });
+        if (r->jobs.empty()) break;
+        const FrameInFlight f = r->jobs.front();
+        r->jobs.pop_front();
+        const bool dropping = r->dropping;
+        hold.unlock();
+        // Rebinding the texture to the framebuffer is what shows this context the other's drawing.
+        const bool read = !dropping && wait_finished(f.done);
+        if (read) {
+            hold.lock();
+            r->state[f.buffer] = BUFFER_READING;
+            r->changed.notify_all();
+            hold.unlock();
+            read_back.gl.bind_framebuffer(GL_READ_FRAMEBUFFER, fbs[f.buffer]);
+            read_back.gl.framebuffer_texture_2d(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                                                r->textures[f.buffer], 0);
+            read_frame(fbs[f.buffer], r->pixels[f.buffer].data());
+        } else if (dropping && f.done) {
+            read_back.gl.delete_sync(f.done);
+        }
+        hold.lock();
+        r->state[f.buffer] = read ? BUFFER_READ : BUFFER_UNREADABLE;
+        r->changed.notify_all();
+    }
+    hold.unlock();
+    for (GLuint fb : fbs)
+        if (fb) read_back.gl.delete_framebuffers(1, &fb);
+    r->make_current(r->egl_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    r->release_thread();
+}
+
+// Starts the reading thread with a second context; null when there is none to be had. The
+// renderer's context must be EGL's, so that the thread can make the second one current itself.
+Reader* reader_start() {
+    auto current_display =
+        reinterpret_cast<PFNEGLGETCURRENTDISPLAYPROC>(SDL_GL_GetProcAddress("eglGetCurrentDisplay"));
+    auto current_context =
+        reinterpret_cast<PFNEGLGETCURRENTCONTEXTPROC>(SDL_GL_GetProcAddress("eglGetCurrentContext"));
+    auto query_api = reinterpret_cast<PFNEGLQUERYAPIPROC>(SDL_GL_GetProcAddress("eglQueryAPI"));
+    auto* r = new Reader;
+    r->bind_api = reinterpret_cast<PFNEGLBINDAPIPROC>(SDL_GL_GetProcAddress("eglBindAPI"));
+    r->make_current = reinterpret_cast<PFNEGLMAKECURRENTPROC>(SDL_GL_GetProcAddress("eglMakeCurrent"));
+    r->release_thread = reinterpret_cast<PFNEGLRELEASETHREADPROC>(SDL_GL_GetProcAddress("eglReleaseThread"));
+    if (!current_display || !current_context || !query_api || !r->bind_api || !r->make_current ||
+        !r->release_thread || current_context() != static_cast<EGLContext>(SDL_GL_GetCurrentContext())) {
+        delete r;
+        return nullptr;
+    }
+    r->egl_display = current_display();
+    r->egl_api = query_api();
+    for (int i = 0; i < BUFFERS; ++i) {
+        r->textures[i] = texture_name(read_back.buffers[i]);
+        r->pixels[i].resize(static_cast<size_t>(SCREEN_WIDTH) * SCREEN_HEIGHT);
+    }
+    SDL_GLContext own = SDL_GL_GetCurrentContext();
+    int shared = 0;
+    SDL_GL_GetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, &shared);
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
+    r->context = SDL_GL_CreateContext(display.window);
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, shared);
+    SDL_GL_MakeCurrent(display.window, own);
+    if (r->context) {  // current nowhere now: the thread makes it its own
+        r->thread = std::thread(reader_run, r);
+        std::unique_lock<std::mutex> hold(r->lock);
+        r->changed.wait(hold, [r] { return r->start != Reader::STARTING; });
+        if (r->start == Reader::RUNNING) return r;
+        hold.unlock();
+        r->thread.join();
+        SDL_GL_DeleteContext(r->context);
+    }
+    delete r;
+    return nullptr;
+}
+
+// Ends the reading thread once it read what it was given, or at once when dropping; the kept
+// frames it did not hand over are reported lost.
+void reader_stop(Reader* r, bool dropping) {
+    {
+        std::lock_guard<std::mutex> hold(r->lock);
+        r->stopping = true;
+        r->dropping = dropping;
+    }
+    r->changed.notify_all();
+    r->thread.join();
+    SDL_GL_DeleteContext(r->context);
+    for (const FrameInFlight& f : r->order) headless.sink(nullptr, f.number, headless.sink_user);
+    delete r;
+}
+
+// Waits until the thread has begun reading the frame in a buffer (its drawing is finished), or
+// until it has read it.
+void reader_wait(Reader* r, int buffer, bool read) {
+    std::unique_lock<std::mutex> hold(r->lock);
+    r->changed.wait(hold, [r, buffer, read] {
+        return r->state[buffer] != BUFFER_QUEUED && !(read && r->state[buffer] == BUFFER_READING);
+    });
+}
+
+// Hands the sink the kept frames read so far, in order.
+void reader_deliver(Reader* r) {
+    std::unique_lock<std::mutex> hold(r->lock);
+    while (!r->order.empty() && r->state[r->order.front().buffer] >= BUFFER_READ) {
+        const FrameInFlight f = r->order.front();
+        r->order.pop_front();
+        const bool read = r->state[f.buffer] == BUFFER_READ;
+        hold.unlock();
+        headless.sink(read ? r->pixels[f.buffer].data() : nullptr, f.number, headless.sink_user);
+        hold.lock();
+        r->state[f.buffer] = BUFFER_FREE;
+    }
 }
 
 // The queued read-back needs the OpenGL renderer with fences; with any other renderer frames are
@@ -145,71 +337,78 @@ void read_back_setup() {
         !SDL_GL_ExtensionSupported("GL_ARB_framebuffer_object") ||
         !SDL_GL_ExtensionSupported("GL_ARB_sync") || !read_back_calls(read_back.gl))
         return;
-    SDL_Texture* spare = SDL_CreateTexture(display.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET,
-                                           SCREEN_WIDTH, SCREEN_HEIGHT);
-    if (!spare) return;
-    SDL_SetTextureBlendMode(spare, SDL_BLENDMODE_NONE);
-    // Black to begin with, as the display's own buffer is.
+    read_back.buffers[0] = display.back_buffer;
+    bool made = true;
     Uint8 r, g, b, a;
     SDL_GetRenderDrawColor(display.renderer, &r, &g, &b, &a);
-    SDL_SetRenderTarget(display.renderer, spare);
-    SDL_SetRenderDrawColor(display.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(display.renderer);
+    for (int i = 1; i < BUFFERS && made; ++i) {
+        SDL_Texture* spare = SDL_CreateTexture(display.renderer, SDL_PIXELFORMAT_RGB888,
+                                               SDL_TEXTUREACCESS_TARGET, SCREEN_WIDTH, SCREEN_HEIGHT);
+        made = spare != nullptr;
+        if (!made) break;
+        read_back.buffers[i] = spare;
+        SDL_SetTextureBlendMode(spare, SDL_BLENDMODE_NONE);
+        // Black to begin with, as the display's own buffer is.
+        SDL_SetRenderTarget(display.renderer, spare);
+        SDL_SetRenderDrawColor(display.renderer, 0, 0, 0, 255);
+        SDL_RenderClear(display.renderer);
+    }
     SDL_SetRenderDrawColor(display.renderer, r, g, b, a);
     SDL_SetRenderTarget(display.renderer, display.back_buffer);
-    read_back.buffers[0] = display.back_buffer;
-    read_back.buffers[1] = spare;
-    for (int i = 0; i < 2; ++i) read_back.framebuffers[i] = reading_framebuffer(read_back.buffers[i]);
+    for (int i = 0; i < BUFFERS && made; ++i)
+        made = (read_back.framebuffers[i] = reading_framebuffer(texture_name(read_back.buffers[i]))) != 0;
     read_back.drawing = 0;
-    read_back.usable = read_back.framebuffers[0] != 0 && read_back.framebuffers[1] != 0;
+    read_back.usable = made;
     if (!read_back.usable) {
-        for (GLuint fb : read_back.framebuffers)
-            if (fb) read_back.gl.delete_framebuffers(1, &fb);
-        SDL_DestroyTexture(spare);
-        read_back.buffers[1] = nullptr;
+        for (int i = 0; i < BUFFERS; ++i) {
+            if (read_back.framebuffers[i]) read_back.gl.delete_framebuffers(1, &read_back.framebuffers[i]);
+            if (i > 0 && read_back.buffers[i]) SDL_DestroyTexture(read_back.buffers[i]);
+        }
+        return;
     }
+    read_back.reader = reader_start();
+}
+
+// Forgets the buffers but the one drawn into: the display goes on with it, or has already
+// destroyed it and made a new one.
+void read_back_release() {
+    read_back.gl.delete_framebuffers(BUFFERS, read_back.framebuffers);
+    for (int i = 0; i < BUFFERS; ++i)
+        if (i != read_back.drawing) SDL_DestroyTexture(read_back.buffers[i]);
 }
 
 // Waits until the oldest frame in flight is finished; a kept one is read from its buffer, which
 // nothing draws into until then, and handed to the sink.
 void complete_oldest() {
-    ReadBackCalls& gl = read_back.gl;
     FrameInFlight f = read_back.in_flight.front();
     read_back.in_flight.pop_front();
-    bool ok = f.done != nullptr;
-    if (ok) {
-        GLenum r;
-        do r = gl.client_wait_sync(f.done, GL_SYNC_FLUSH_COMMANDS_BIT, 1000000000);
-        while (r == GL_TIMEOUT_EXPIRED);
-        ok = r == GL_ALREADY_SIGNALED || r == GL_CONDITION_SATISFIED;
-        gl.delete_sync(f.done);
-    }
+    const bool ok = wait_finished(f.done);
     if (f.buffer < 0) return;
-    if (ok) {
-        headless.frame.resize(static_cast<size_t>(SCREEN_WIDTH) * SCREEN_HEIGHT);
-        GLint bound = 0;
-        gl.get_integer(GL_READ_FRAMEBUFFER_BINDING, &bound);
-        gl.bind_framebuffer(GL_READ_FRAMEBUFFER, read_back.framebuffers[f.buffer]);
-        gl.pixel_store(GL_PACK_ALIGNMENT, 4);
-        gl.pixel_store(GL_PACK_ROW_LENGTH, 0);
-        // A render target's rows are stored top row first: read as they are.
-        gl.read_pixels(0, 0, SCREEN_WIDTH, SCREEN_HEIGHT, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
-                       headless.frame.data());
-        gl.bind_framebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(bound));
-    }
+    headless.frame.resize(static_cast<size_t>(SCREEN_WIDTH) * SCREEN_HEIGHT);
+    if (ok) read_frame(read_back.framebuffers[f.buffer], headless.frame.data());
     headless.sink(ok ? headless.frame.data() : nullptr, f.number, headless.sink_user);
 }
 
-// Hands the renderer this frame's drawing, moves drawing to the other buffer after a kept frame,
+// Hands the renderer this frame's drawing, moves drawing to the next buffer after a kept frame,
 // then finishes the frames before it: the renderer draws one frame while the caller prepares the
 // next, and its queued work stays a few frames deep whatever the interval between kept frames.
 void queue_frame(bool kept, long number) {
     SDL_RenderFlush(display.renderer);
+    Reader* reader = read_back.reader;
     FrameInFlight f;
     if (kept) {
         f.buffer = read_back.drawing;
         f.number = number;
-        read_back.drawing ^= 1;
+        const int next = (read_back.drawing + 1) % BUFFERS;
+        // Changing the target hands this frame to the rasteriser: a read that begins later would
+        // wait for it, so the frame before must be being read by then. The next buffer's frame
+        // has been read and handed over: it can be drawn into, and its pixels hold this frame.
+        if (reader) {
+            reader_wait(reader, next, true);
+            reader_deliver(reader);
+            reader_wait(reader, (next + 1) % BUFFERS, false);
+        }
+        read_back.drawing = next;
         display.back_buffer = read_back.buffers[read_back.drawing];
         SDL_SetRenderTarget(display.renderer, display.back_buffer);
     } else if (++read_back.unfenced < UNKEPT_FENCE_EVERY) {
@@ -218,12 +417,25 @@ void queue_frame(bool kept, long number) {
     read_back.unfenced = 0;
     f.done = read_back.gl.fence_sync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
     read_back.gl.flush();
+    if (reader && kept) {
+        {
+            std::lock_guard<std::mutex> hold(reader->lock);
+            reader->state[f.buffer] = BUFFER_QUEUED;
+            reader->jobs.push_back(f);
+        }
+        reader->order.push_back(f);
+        reader->changed.notify_all();
+        return;
+    }
     read_back.in_flight.push_back(f);
     while (read_back.in_flight.size() > 1) complete_oldest();
 }
 
-// Forgets the queued read-back; frames still in flight are reported lost.
-void read_back_drop() {
+// Forgets the queued read-back, releasing the buffers first where the renderer still has them;
+// frames still in flight are reported lost.
+void read_back_drop(bool release) {
+    if (read_back.reader) reader_stop(read_back.reader, true);
+    if (release) read_back_release();
     for (const FrameInFlight& f : read_back.in_flight)
         if (f.buffer >= 0) headless.sink(nullptr, f.number, headless.sink_user);
     read_back = ReadBack{};
@@ -234,12 +446,10 @@ void headless_frame_shown() {
     const bool kept = headless.shown++ % headless.sink_every == 0;
     const long number = (headless.shown - 1) / headless.sink_every + 1;
     if (read_back.tried && read_back.renderer != display.renderer) {
-        read_back_drop();  // the renderer went, and its buffers with it
+        read_back_drop(false);  // the renderer went, and its buffers with it
     } else if (read_back.usable && display.back_buffer != read_back.buffers[read_back.drawing]) {
         // The display remade its back buffer (the renderer lost its targets): start afresh.
-        read_back.gl.delete_framebuffers(2, read_back.framebuffers);
-        SDL_DestroyTexture(read_back.buffers[read_back.drawing ^ 1]);
-        read_back_drop();
+        read_back_drop(true);
     }
     if (!read_back.tried) read_back_setup();
     if (read_back.usable) {
@@ -292,7 +502,7 @@ void headless_set_clock(uint32_t ms) { headless.clock = ms; }
 
 void headless_finish_frames() {
     if (!read_back.usable || read_back.renderer != display.renderer) {
-        read_back_drop();
+        read_back_drop(false);
         return;
     }
     // The frame drawn last may still be queued behind frames nobody keeps.
@@ -301,9 +511,12 @@ void headless_finish_frames() {
     last.done = read_back.gl.fence_sync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
     read_back.in_flight.push_back(last);
     while (!read_back.in_flight.empty()) complete_oldest();
-    // The display goes on with the buffer drawn into last; the other one goes.
-    read_back.gl.delete_framebuffers(2, read_back.framebuffers);
-    SDL_DestroyTexture(read_back.buffers[read_back.drawing ^ 1]);
+    if (Reader* reader = read_back.reader) {
+        for (int i = 0; i < BUFFERS; ++i) reader_wait(reader, i, true);
+        reader_deliver(reader);
+        reader_stop(reader, false);
+    }
+    read_back_release();
     read_back = ReadBack{};
 }
 

@@ -76,7 +76,8 @@ const cases = {
   // button (given to the page's handlers between two turns) give the recorder's frames for the
   // same input script. The browser's own jumps, which the user never made, do not count: as a
   // browser grants the pointer lock, just before it and again just after it; as it refuses the
-  // lock, just after the click (measured from where the page's window was before full screen).
+  // lock, twice just after the click (measured from where the page's window was before full
+  // screen).
   async mouse() {
     const script = path.join(work, 'input.txt');
     fs.writeFileSync(script, '31 motion 120 -40\n31 wheel 2\n41 button 3 down\n');
@@ -107,7 +108,8 @@ const cases = {
       refused: `HTMLCanvasElement.prototype.requestPointerLock = function () {
         const canvas = this;
         ${jump}
-        setTimeout(jump, 20);
+        setTimeout(jump, 5);
+        setTimeout(jump, 40);
         return Promise.reject(new DOMException('refused here', 'NotSupportedError'));
       };`,
     };
@@ -124,7 +126,10 @@ const cases = {
             assert.strictEqual(far, 0, `lock ${lock}, turn ${turn}: ${far} pixels beyond 3% (${shot} against ` +
               `${reference}); the page's log: ${await b.evaluate('JSON.stringify(zorvaTelik.log)')}`);
           }
-          if (between[turn]) await b.evaluate(`{ ${between[turn]} }`);
+          if (between[turn]) {
+            await b.waitFor('zorvaTelik.motionReachesScene()');
+            await b.evaluate(`{ ${between[turn]} }`);
+          }
           await b.evaluate('zorvaTelik.resume()');
         }
       }, fake);
