@@ -7,6 +7,8 @@
 namespace {
 
 SDL_Texture* image_textures[IMAGE_SLOTS];  // each image's texture, by image number
+uint64_t image_versions[IMAGE_SLOTS];      // which texture each is: each one made gets a new number
+uint64_t textures_made = 0;                // the last version given out
 
 }  // namespace
 
@@ -21,10 +23,14 @@ bool backdrop_texture_make(int n, const Picture& pixels) {
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);  // opaque: alpha is ignored
     SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
     image_textures[n] = texture;
+    image_versions[n] = ++textures_made;
     return true;
 }
 
 void backdrop_texture_drop(int n) {
+    // The image's pixels are going: the display no longer names it as covering the frame.
+    if (display.covering.number >= 0 && display.covering.version == image_versions[n])
+        display.covering = LaidImage();
     SDL_DestroyTexture(image_textures[n]);
     image_textures[n] = nullptr;
 }
@@ -54,7 +60,19 @@ int begin_drawing(int target) {
 }
 
 void draw_image_scaled(int n, int x, int y, int w, int h) {
-    if (!backdrop_ready(n, w, h, display.max_texture_side)) return;
+    if (!backdrop_ready(n, w, h, display.max_texture_side) || !display_rasterising()) return;
+    // Copied over the whole frame right after its clear: the texel under each pixel, nothing of
+    // what was there before. A buffer that already holds it needs neither.
+    if (display.clear_held && x == 0 && y == 0 && w == SCREEN_WIDTH && h == SCREEN_HEIGHT) {
+        const BackdropImage& image = backdrop_store.images[n];
+        const Picture& source = image.scaled.width == w ? image.scaled : image.picture;
+        display.covering = {n, image_versions[n], source.rgba.data()};
+        if (display.laid.number == n && display.laid.version == image_versions[n]) {
+            display.clear_held = false;
+            return;
+        }
+    }
+    display_release_clear();
     const SDL_Rect dst{x, y, w, h};
-    if (display_rasterising()) SDL_RenderCopy(display.renderer, image_textures[n], nullptr, &dst);
+    SDL_RenderCopy(display.renderer, image_textures[n], nullptr, &dst);
 }

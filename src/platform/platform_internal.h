@@ -25,6 +25,14 @@ struct PlatformSources {
 };
 extern PlatformSources platform_sources;
 
+// An image as its texture holds it: its number, which texture it has (a new one gets a new
+// version), and its pixels, SCREEN_WIDTH x SCREEN_HEIGHT RGBA bytes. Number -1: none.
+struct LaidImage {
+    int number = -1;
+    uint64_t version = 0;
+    const uint8_t* rgba = nullptr;
+};
+
 // The display: window, renderer and the back buffer every drawing operation targets.
 struct PlatformDisplay {
     bool video_for_display = false;      // the display holds a reference on SDL's video subsystem
@@ -48,6 +56,14 @@ struct PlatformDisplay {
     bool draw_pixels = true;             // false: every state moves on but nothing is rasterised
     bool drawn_unseen = false;           // the last turn ran inactive: the back buffer is stale
     bool to_screen = true;               // false: headless, frames only go to frame_shown
+    // A headless run lays an image into a back buffer before its frame is drawn (see headless.cpp):
+    // the frame's clear is then held until something is drawn, and an image copied opaquely over
+    // the whole frame right after it needs no drawing when the buffer already holds it.
+    bool hold_clears = false;  // clear_frame only notes its colour
+    bool clear_held = false;   // a clear noted and not yet drawn
+    uint32_t held_clear = 0;   // its colour, 0x00BBGGRR
+    LaidImage covering;        // the image last copied over the whole frame after its clear
+    LaidImage laid;            // the image the buffer drawn into holds, number -1: none
     // Side of the hidden window as first made. Drivers without a window system size its drawing
     // surface only then; a headless run never shows it, so it costs nothing at 1.
     int first_window_side = 1;
@@ -75,6 +91,9 @@ void display_set_refresh(int hz);
 // Whether drawing reaches the back buffer. Not while the display is inactive: nothing drawn then
 // is ever shown, and the driver would only pile up the unpaced turns' work.
 inline bool display_rasterising() { return display.draw_pixels && display.active; }
+
+// Draws the clear held for the frame, if any: before anything else is drawn into it.
+void display_release_clear();
 
 // Whether the frame has somewhere to be drawn: the window itself, or the back buffer.
 inline bool display_has_target() { return display.direct || display.back_buffer != nullptr; }

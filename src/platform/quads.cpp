@@ -44,5 +44,7 @@ void draw_quad(int q, int x, int y, int t) {
         v[i].color = {255, 255, 255, static_cast<Uint8>(alpha)};
         v[i].tex_coord = {U[i], V[i]};
     }
-    if (display_rasterising()) SDL_RenderGeometry(display.renderer, texture, v, 4, QUAD_INDICES, 6);
+    if (!display_rasterising()) return;
+    display_release_clear();
+    SDL_RenderGeometry(display.renderer, texture, v, 4, QUAD_INDICES, 6);
 }
