@@ -443,6 +443,7 @@ int open_display(int width, int height, int /*depth*/, const char* title) {
 }
 
 int present_frame() {
+    display_release_clear();  // the frame drawn ends here
     handle_pending_events();
     if (!display.open) return 1;
     if (!display.active) {
@@ -479,6 +480,19 @@ int display_active() { return display.open && display.active; }
 
 void clear_frame(uint32_t colour) {
     if (!display.open || !display_has_target() || !display_rasterising()) return;
+    if (display.hold_clears) {  // drawn with the frame's first drawing, or not at all
+        display.clear_held = true;
+        display.held_clear = colour;
+        return;
+    }
+    SDL_SetRenderDrawColor(display.renderer, colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF, 255);
+    SDL_RenderClear(display.renderer);
+}
+
+void display_release_clear() {
+    if (!display.clear_held) return;
+    display.clear_held = false;
+    const uint32_t colour = display.held_clear;
     SDL_SetRenderDrawColor(display.renderer, colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF, 255);
     SDL_RenderClear(display.renderer);
 }

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -71,6 +72,11 @@ int headless_next_event(SDL_Event* e) {
 // rasterises one frame while that thread reads the one before and the turn draws the next into a
 // third buffer. Where no second context can be made, frames are read on the caller's thread at
 // the next kept frame's present.
+//
+// Once it has read a buffer, that thread also lays into it the image the frame copied over its
+// whole area right after its clear (the backdrop), from the image's pixels: the next frame drawn
+// there then needs neither the clear nor that copy, which would cost the rasteriser as much as
+// some of the scene.
 struct ReadBackCalls {
     void(APIENTRY* read_pixels)(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*);
     void(APIENTRY* pixel_store)(GLenum, GLint);
@@ -84,15 +90,23 @@ struct ReadBackCalls {
     PFNGLFENCESYNCPROC fence_sync;
     PFNGLCLIENTWAITSYNCPROC client_wait_sync;
     PFNGLDELETESYNCPROC delete_sync;
+    void(APIENTRY* bind_texture)(GLenum, GLuint);
+    void(APIENTRY* tex_sub_image)(GLenum, GLint, GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, const void*);
+    GLenum(APIENTRY* get_error)();
 };
 
 constexpr int BUFFERS = 3;  // the one drawn into, the one being rasterised, the one being read
+
+// An image's pixels as laid into a buffer, shared by the frames that lay them.
+using LaidPixels = std::shared_ptr<const std::vector<uint8_t>>;
 
 // A frame handed to the renderer whose drawing may still be going on.
 struct FrameInFlight {
     GLsync done = nullptr;  // signalled once the frame is finished
     int buffer = -1;        // the back buffer holding a kept frame, -1 for a frame nobody keeps
     long number = 0;        // the kept frame's number (from 1)
+    LaidImage lay;          // the image to lay into the buffer once the frame is read, if any
+    LaidPixels pixels;      // its pixels
 };
 
 // Frames nobody keeps are fenced this often: unfinished frames hold the renderer's memory, while
@@ -118,6 +132,7 @@ struct Reader {
     std::condition_variable changed;                      // a job, a read or the end
     std::deque<FrameInFlight> jobs;                       // frames the thread has still to read
     BufferState state[BUFFERS] = {};                      // each buffer's kept frame
+    LaidImage laid[BUFFERS];                              // the image laid into each once read
     enum { STARTING, RUNNING, FAILED } start = STARTING;  // whether the context could be used
     bool stopping = false;                                // no more jobs will come
     bool dropping = false;                                // the renderer went: read nothing more
@@ -134,6 +149,8 @@ struct ReadBack {
     std::deque<FrameInFlight> in_flight;  // frames handed to the renderer, oldest first
     int unfenced = 0;                     // frames nobody keeps since the last fence
     Reader* reader = nullptr;             // reads kept frames on a thread of its own, if it runs
+    LaidImage lay;                        // the image whose pixels are held below
+    LaidPixels lay_pixels;                // a copy of them, for the reading thread
 };
 
 ReadBack read_back;
@@ -152,7 +169,9 @@ bool read_back_calls(ReadBackCalls& gl) {
            gl_call(gl.framebuffer_texture_2d, "glFramebufferTexture2D") &&
            gl_call(gl.check_framebuffer_status, "glCheckFramebufferStatus") &&
            gl_call(gl.delete_framebuffers, "glDeleteFramebuffers") && gl_call(gl.fence_sync, "glFenceSync") &&
-           gl_call(gl.client_wait_sync, "glClientWaitSync") && gl_call(gl.delete_sync, "glDeleteSync");
+           gl_call(gl.client_wait_sync, "glClientWaitSync") && gl_call(gl.delete_sync, "glDeleteSync") &&
+           gl_call(gl.bind_texture, "glBindTexture") && gl_call(gl.tex_sub_image, "glTexSubImage2D") &&
+           gl_call(gl.get_error, "glGetError");
 }
 
 // The renderer's name of a texture; 0 when it gives none.
@@ -203,6 +222,20 @@ void read_frame(GLuint fb, uint32_t* xrgb) {
     gl.bind_framebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(bound));
 }
 
+// Writes an image's pixels into the texture named name; false when that failed.
+bool lay_image(GLuint name, const std::vector<uint8_t>& rgba) {
+    ReadBackCalls& gl = read_back.gl;
+    while (gl.get_error() != GL_NO_ERROR) {
+    }
+    gl.bind_texture(GL_TEXTURE_2D, name);
+    gl.pixel_store(GL_UNPACK_ALIGNMENT, 4);
+    gl.pixel_store(GL_UNPACK_ROW_LENGTH, 0);
+    gl.tex_sub_image(GL_TEXTURE_2D, 0, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE,
+                     rgba.data());
+    gl.bind_texture(GL_TEXTURE_2D, 0);
+    return gl.get_error() == GL_NO_ERROR;
+}
+
 // The reading thread: its own context and framebuffers, then every job in order.
 void reader_run(Reader* r) {
     pthread_setname_np(pthread_self(), "frame-reader");
@@ -234,7 +267,9 @@ void reader_run(Reader* r) {
         } else if (dropping && f.done) {
             read_back.gl.delete_sync(f.done);
         }
+        const bool laid = read && f.pixels && lay_image(r->textures[f.buffer], *f.pixels);
         hold.lock();
+        r->laid[f.buffer] = laid ? f.lay : LaidImage();
         r->state[f.buffer] = read ? BUFFER_READ : BUFFER_UNREADABLE;
         r->changed.notify_all();
     }
@@ -291,6 +326,9 @@ Reader* reader_start() {
 // Ends the reading thread once it read what it was given, or at once when dropping; the kept
 // frames it did not hand over are reported lost.
 void reader_stop(Reader* r, bool dropping) {
+    display_release_clear();
+    display.hold_clears = false;
+    display.laid = LaidImage();
     {
         std::lock_guard<std::mutex> hold(r->lock);
         r->stopping = true;
@@ -367,6 +405,7 @@ void read_back_setup() {
         return;
     }
     read_back.reader = reader_start();
+    display.hold_clears = read_back.reader != nullptr;
 }
 
 // Forgets the buffers but the one drawn into: the display goes on with it, or has already
@@ -405,6 +444,10 @@ void queue_frame(bool kept, long number) {
         // has been read and handed over: it can be drawn into, and its pixels hold this frame.
         if (reader) {
             reader_wait(reader, next, true);
+            {
+                std::lock_guard<std::mutex> hold(reader->lock);
+                display.laid = reader->laid[next];
+            }
             reader_deliver(reader);
             reader_wait(reader, (next + 1) % BUFFERS, false);
         }
@@ -418,6 +461,16 @@ void queue_frame(bool kept, long number) {
     f.done = read_back.gl.fence_sync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
     read_back.gl.flush();
     if (reader && kept) {
+        f.lay = display.covering;
+        if (f.lay.number >= 0) {
+            if (read_back.lay.number != f.lay.number || read_back.lay.version != f.lay.version) {
+                const size_t bytes = static_cast<size_t>(SCREEN_WIDTH) * SCREEN_HEIGHT * 4;
+                read_back.lay_pixels =
+                    std::make_shared<const std::vector<uint8_t>>(f.lay.rgba, f.lay.rgba + bytes);
+                read_back.lay = f.lay;
+            }
+            f.pixels = read_back.lay_pixels;
+        }
         {
             std::lock_guard<std::mutex> hold(reader->lock);
             reader->state[f.buffer] = BUFFER_QUEUED;
@@ -443,6 +496,7 @@ void read_back_drop(bool release) {
 
 void headless_frame_shown() {
     if (!headless.sink) return;
+    display.laid = LaidImage();  // the buffer holds this frame now, unless drawing moves on
     const bool kept = headless.shown++ % headless.sink_every == 0;
     const long number = (headless.shown - 1) / headless.sink_every + 1;
     if (read_back.tried && read_back.renderer != display.renderer) {

@@ -1,5 +1,6 @@
 // The workers decoding picture pixels, at most one fewer than the cores the process may use (and
-// at least one, at most three): start-up's own thread keeps one for the display.
+// at least one, at most three): start-up's own thread keeps one for the display. The browser
+// build has none.
 #include "platform/picture_jobs.h"
 
 #include <sched.h>
@@ -25,6 +26,9 @@ constexpr int WORKERS_MAX = 3;
 constexpr uint64_t PENDING_FILE_BYTES_MAX = 64 * 1024 * 1024;
 
 int workers_wanted() {
+#ifdef __EMSCRIPTEN__
+    return 0;  // the page runs on one thread: every picture is decoded as it is loaded
+#endif
     cpu_set_t cpus;
     const int cores = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
     return cores - 1 < 1 ? 1 : cores - 1 > WORKERS_MAX ? WORKERS_MAX : cores - 1;
@@ -102,6 +106,7 @@ PicturePool& pool() {
 
 PictureJob* picture_job_start(std::unique_ptr<PictureDecode>& rest, const Picture& picture, bool keyed) {
     PicturePool& p = pool();
+    if (p.wanted < 1) return nullptr;
     if (p.unsettled_bytes + rest->size > PENDING_FILE_BYTES_MAX) p.settle();
     auto job = std::make_unique<PictureJob>();
     job->picture.width = picture.width;

@@ -6,9 +6,12 @@
 #include <csignal>
 #include <cstdint>
 
+#include "platform/backdrop_pictures.h"
+#include "platform/picture_load.h"
 #include "platform/platform.h"
+#include "platform/quad_state.h"
 
-constexpr int SPRITE_SLOTS = 256;  // sprite, quad and image numbers 0 to 255
+constexpr int SPRITE_SLOTS = 256;  // sprite numbers 0 to 255
 
 // The machine-dependent sources the layer reads. Each is one function so that a deterministic
 // headless run can replace it before setup_platform.
@@ -21,6 +24,14 @@ struct PlatformSources {
     void (*frame_shown)();                // called after each shown frame; may be null
 };
 extern PlatformSources platform_sources;
+
+// An image as its texture holds it: its number, which texture it has (a new one gets a new
+// version), and its pixels, SCREEN_WIDTH x SCREEN_HEIGHT RGBA bytes. Number -1: none.
+struct LaidImage {
+    int number = -1;
+    uint64_t version = 0;
+    const uint8_t* rgba = nullptr;
+};
 
 // The display: window, renderer and the back buffer every drawing operation targets.
 struct PlatformDisplay {
@@ -45,6 +56,14 @@ struct PlatformDisplay {
     bool draw_pixels = true;             // false: every state moves on but nothing is rasterised
     bool drawn_unseen = false;           // the last turn ran inactive: the back buffer is stale
     bool to_screen = true;               // false: headless, frames only go to frame_shown
+    // A headless run lays an image into a back buffer before its frame is drawn (see headless.cpp):
+    // the frame's clear is then held until something is drawn, and an image copied opaquely over
+    // the whole frame right after it needs no drawing when the buffer already holds it.
+    bool hold_clears = false;  // clear_frame only notes its colour
+    bool clear_held = false;   // a clear noted and not yet drawn
+    uint32_t held_clear = 0;   // its colour, 0x00BBGGRR
+    LaidImage covering;        // the image last copied over the whole frame after its clear
+    LaidImage laid;            // the image the buffer drawn into holds, number -1: none
     // Side of the hidden window as first made. Drivers without a window system size its drawing
     // surface only then; a headless run never shows it, so it costs nothing at 1.
     int first_window_side = 1;
@@ -73,6 +92,9 @@ void display_set_refresh(int hz);
 // is ever shown, and the driver would only pile up the unpaced turns' work.
 inline bool display_rasterising() { return display.draw_pixels && display.active; }
 
+// Draws the clear held for the frame, if any: before anything else is drawn into it.
+void display_release_clear();
+
 // Whether the frame has somewhere to be drawn: the window itself, or the back buffer.
 inline bool display_has_target() { return display.direct || display.back_buffer != nullptr; }
 
@@ -89,7 +111,8 @@ bool display_ensure_window();
 // window or from the back buffer, wherever it is drawn. 0 on failure.
 int read_back_buffer(uint32_t* xrgb);
 
-// Sprites and images: textures made from the pixels kept in system memory.
+// Sprites and images: textures made from the pixels kept in system memory (the quads' and the
+// images' shared state with its passes is in quad_state.h and backdrop_pictures.h).
 void sprites_drop_textures();    // forgets every sprite texture (the renderer is going)
 bool sprites_remake_textures();  // re-uploads every sprite after a device reset
 void sprites_free_all();         // frees every sprite with its pixels
@@ -100,17 +123,7 @@ SDL_Texture* sprite_drawable(int n);
 void sprite_set_filter(int n, int mode);  // sampling of sprite n's texture, applied lazily
 void images_drop_textures();
 bool images_remake_textures();
-bool tiff_decoding_enabled();
-// Decoded picture bytes held by the sprites and by the images, and what PICTURES_TOTAL_BYTES
-// leaves for one more picture.
-int64_t sprites_held_bytes();
-int64_t images_held_bytes();
-int64_t pictures_budget_left();
-
-// Quads and 2D drawing: the pass state that present_frame and begin_drawing close.
-void quads_close_pass();
-void drawing_close();
-void quads_forget_sprite(int s);  // a sprite went: quads showing it hold nothing any more
+int64_t sprites_held_bytes();  // decoded picture bytes held by the sprites
 
 // The pointer under X11, without a grab: whether the display window is an X11 window, the
 // pointer's place in it (false when it cannot be read), and a move of the pointer to a place in it.

@@ -1,9 +1,5 @@
 // Sprites: decoded pictures kept in system memory, each with its texture in the renderer.
-#include <vector>
-
-#include "platform/file_read.h"
-#include "platform/picture_decode.h"
-#include "platform/picture_jobs.h"
+#include "platform/picture_load.h"
 #include "platform/platform.h"
 #include "platform/platform_internal.h"
 
@@ -91,26 +87,19 @@ int load_sprite(int n, const char* path, int mode) {
     if (!valid_number(n)) return 0;
     free_sprite(n);
     if (!display.open || !path) return 0;
-    std::vector<uint8_t> data;
     Sprite s;
-    std::unique_ptr<PictureDecode> rest;
-    if (read_whole_file(path, PICTURE_FILE_LIMIT, 0, data) != FILE_READ_OK ||
-        !decode_picture_start(std::move(data), sprite_store.tiff, display.max_texture_side, s.picture,
-                              pictures_budget_left(), pictures_settle, rest))
-        return 0;
-    if (s.picture.width < 1 || s.picture.height < 1) return 0;
     s.keyed = mode == SPRITE_TEXTURE_MODE;
-    if (rest) {
+    PictureJob* pending = nullptr;
+    if (!picture_load_start(path, display.max_texture_side, s.keyed, s.picture, pending)) return 0;
+    if (pending) {
         // The texture is made now, so that a failure shows here; its pixels follow at the first draw.
-        if (!create_texture(s)) return 0;
-        s.pending = picture_job_start(rest, s.picture, s.keyed);
-        if (!s.pending) {
-            decode_picture_finish(*rest, s.picture);
-            if (s.keyed) apply_colour_key(s.picture);
+        if (!create_texture(s)) {
+            picture_job_take(pending);
+            return 0;
         }
-    } else {
-        if (s.keyed) apply_colour_key(s.picture);
-        if (!make_texture(s)) return 0;
+        s.pending = pending;
+    } else if (!make_texture(s)) {
+        return 0;
     }
     sprite_store.sprites[n] = std::move(s);
     return 1;

@@ -235,6 +235,26 @@ TEST(Recorder, KeptFramesAreTheFramesShown) {
     EXPECT_TRUE(frame(sparse, 5).empty());
 }
 
+// Kept frames are read on a thread of their own, and the backdrop is laid into a buffer before
+// its frame: each frame must be the very one that a run reading every frame on its own thread,
+// with everything drawn, gives, also with frames nobody keeps in between.
+TEST(Recorder, FramesReadOnTheirOwnThreadAreTheFramesDrawnInFull) {
+    const std::string env = std::string("LD_PRELOAD=") + ZT_NO_SECOND_CONTEXT +
+                            " ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0";
+    for (const char* every : {"1", "3"}) {
+        const std::string ours = scratch("ours"), plain = scratch("plain");
+        const std::string options = std::string("--frames 40 --png-every ") + every + " --png ";
+        ASSERT_EQ(record(options + ours, nullptr, ours), 0);
+        ASSERT_EQ(record(options + plain, nullptr, plain, env), 0);
+        const auto files = listing(plain);
+        EXPECT_GE(files.size(), 13u) << every;
+        for (const std::string& f : files) {
+            if (f == "stderr.txt") continue;
+            EXPECT_EQ(slurp(ours + "/" + f), slurp(plain + "/" + f)) << f << ", every " << every;
+        }
+    }
+}
+
 TEST(Recorder, InputScriptReachesThePointer) {
     std::string dir = scratch("input");
     std::ofstream(dir + "/input.txt") << "# move, wheel, pin, leave\n"
