@@ -36,9 +36,9 @@ build build-asan -DZT_SANITIZE=address
 ASAN_OPTIONS=detect_leaks=0 ctest --test-dir build-asan --output-on-failure -j"$jobs" -LE no-sanitizer |
   tee -a "$summary"
 
-echo "== thread sanitizer (sound thread)"
-build build-tsan -DZT_SANITIZE=thread -- test_sound
-TSAN_OPTIONS="halt_on_error=1" ctest --test-dir build-tsan --output-on-failure -j"$jobs" -L sound |
+echo "== thread sanitizer (sound thread, picture workers)"
+build build-tsan -DZT_SANITIZE=thread -- test_sound test_platform
+TSAN_OPTIONS="halt_on_error=1" ctest --test-dir build-tsan --output-on-failure -j"$jobs" -L "sound|threads" |
   tee -a "$summary"
 
 echo "== fuzz targets, briefly (clang, libFuzzer)"

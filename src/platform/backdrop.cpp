@@ -1,150 +1,78 @@
-// Images and 2D drawing: pictures in system memory copied opaquely onto the back buffer.
-#include <climits>
-#include <vector>
-
-#include "platform/file_read.h"
-#include "platform/picture_decode.h"
+// Images and 2D drawing on the SDL renderer: each image's pixels copied opaquely onto the back
+// buffer through a texture of the size it is drawn at.
+#include "platform/backdrop_pictures.h"
 #include "platform/platform.h"
 #include "platform/platform_internal.h"
 
 namespace {
 
-constexpr int IMAGE_MAX_SIDE_NO_DISPLAY = 16384;  // decode limit while no renderer states one
-
-struct Image {
-    Picture picture;                 // the decoded pixels as the file holds them
-    bool loaded = false;             // the number holds an image
-    Picture scaled;                  // the picture resampled to scaled_w x scaled_h, when they differ
-    int scaled_w = 0, scaled_h = 0;  // size of the cached copy below, pixels; 0: none
-    SDL_Texture* texture = nullptr;  // opaque texture of the picture at scaled_w x scaled_h
-    uint64_t version = 0;            // which texture it is: each one made gets a new number
-};
-
-struct ImageStore {
-    Image images[SPRITE_SLOTS];  // by image number
-    bool drawing = false;        // begin_drawing succeeded and end_drawing has not run
-};
-
-ImageStore image_store;
-uint64_t textures_made = 0;  // the last version given out
-
-// The image's pixels are going: the display no longer names it as covering the frame.
-void forget_covering(const Image& image) {
-    if (display.covering.number >= 0 && display.covering.version == image.version)
-        display.covering = LaidImage();
-}
-
-void drop_texture(Image& image) {
-    forget_covering(image);
-    if (image.texture) SDL_DestroyTexture(image.texture);
-    image.texture = nullptr;
-}
-
-// Makes the texture that copies image at w x h pixel for pixel, resampling once where the
-// sizes differ. False when it cannot be made.
-bool prepare(Image& image, int w, int h) {
-    if (image.texture && image.scaled_w == w && image.scaled_h == h) return true;
-    drop_texture(image);
-    const bool native = w == image.picture.width && h == image.picture.height;
-    if (static_cast<int64_t>(w) * h * 4 > PICTURE_MAX_BYTES || w > display.max_texture_side ||
-        h > display.max_texture_side)
-        return false;
-    if (native) {
-        image.scaled = Picture();
-    } else if (image.scaled.width != w || image.scaled.height != h) {
-        image.scaled = resample_picture(image.picture, w, h);
-    }
-    const Picture& source = native ? image.picture : image.scaled;
-    image.texture =
-        SDL_CreateTexture(display.renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
-    if (!image.texture) return false;
-    if (SDL_UpdateTexture(image.texture, nullptr, source.rgba.data(), w * 4) != 0) {
-        drop_texture(image);  // its content is undefined: better no backdrop than that
-        return false;
-    }
-    SDL_SetTextureBlendMode(image.texture, SDL_BLENDMODE_NONE);  // opaque: alpha is ignored
-    SDL_SetTextureScaleMode(image.texture, SDL_ScaleModeNearest);
-    image.version = ++textures_made;
-    image.scaled_w = w;
-    image.scaled_h = h;
-    return true;
-}
+SDL_Texture* image_textures[IMAGE_SLOTS];  // each image's texture, by image number
+uint64_t image_versions[IMAGE_SLOTS];      // which texture each is: each one made gets a new number
+uint64_t textures_made = 0;                // the last version given out
 
 }  // namespace
 
-int64_t images_held_bytes() {
-    int64_t bytes = 0;
-    for (const Image& image : image_store.images) bytes += static_cast<int64_t>(image.picture.rgba.size());
-    return bytes;
+bool backdrop_texture_make(int n, const Picture& pixels) {
+    SDL_Texture* texture = SDL_CreateTexture(display.renderer, SDL_PIXELFORMAT_RGBA32,
+                                             SDL_TEXTUREACCESS_STATIC, pixels.width, pixels.height);
+    if (!texture) return false;
+    if (SDL_UpdateTexture(texture, nullptr, pixels.rgba.data(), pixels.width * 4) != 0) {
+        SDL_DestroyTexture(texture);  // its content is undefined: better no backdrop than that
+        return false;
+    }
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);  // opaque: alpha is ignored
+    SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
+    image_textures[n] = texture;
+    image_versions[n] = ++textures_made;
+    return true;
 }
 
-void drawing_close() { image_store.drawing = false; }
-
-void images_drop_textures() {
-    for (Image& image : image_store.images) drop_texture(image);
+void backdrop_texture_drop(int n) {
+    // The image's pixels are going: the display no longer names it as covering the frame.
+    if (display.covering.number >= 0 && display.covering.version == image_versions[n])
+        display.covering = LaidImage();
+    SDL_DestroyTexture(image_textures[n]);
+    image_textures[n] = nullptr;
 }
+
+void images_drop_textures() { backdrop_drop_textures(); }
 
 bool images_remake_textures() {
     bool all = true;
-    for (Image& image : image_store.images)
-        if (image.loaded && image.scaled_w > 0 && !prepare(image, image.scaled_w, image.scaled_h))
+    for (int n = 0; n < IMAGE_SLOTS; ++n) {
+        const BackdropImage& image = backdrop_store.images[n];
+        if (image.loaded && image.scaled_w > 0 &&
+            !backdrop_prepare(n, image.scaled_w, image.scaled_h, display.max_texture_side))
             all = false;
+    }
     return all;
 }
 
 int load_image(int n, const char* path) {
-    if (n < 0 || n >= SPRITE_SLOTS) return 0;
-    Image& image = image_store.images[n];
-    drop_texture(image);
-    image = Image();
-    std::vector<uint8_t> data;
-    const int max_side = display.renderer ? display.max_texture_side : IMAGE_MAX_SIDE_NO_DISPLAY;
-    if (read_whole_file(path, PICTURE_FILE_LIMIT, 0, data) != FILE_READ_OK ||
-        !decode_picture(data.data(), data.size(), tiff_decoding_enabled(), max_side, image.picture,
-                        pictures_budget_left()) ||
-        image.picture.width < 1 || image.picture.height < 1) {
-        image = Image();
-        return 0;
-    }
-    image.loaded = true;
-    // The back buffer is the only target: have its copy ready before the first frame.
-    if (display.renderer) prepare(image, SCREEN_WIDTH, SCREEN_HEIGHT);
-    return 1;
+    return backdrop_load(n, path, display.renderer ? display.max_texture_side : 0);
 }
 
 int begin_drawing(int target) {
     if (target != BACK_BUFFER || !display.open || !display_has_target()) return 0;
     quads_close_pass();
-    image_store.drawing = true;
+    backdrop_store.drawing = true;
     return 1;
 }
 
 void draw_image_scaled(int n, int x, int y, int w, int h) {
-    if (!image_store.drawing || w < 1 || h < 1 || n < 0 || n >= SPRITE_SLOTS) return;
-    Image& image = image_store.images[n];
-    if (!image.loaded || !prepare(image, w, h)) return;
-    const SDL_Rect dst{x, y, w, h};
-    if (!display_rasterising()) return;
+    if (!backdrop_ready(n, w, h, display.max_texture_side) || !display_rasterising()) return;
     // Copied over the whole frame right after its clear: the texel under each pixel, nothing of
     // what was there before. A buffer that already holds it needs neither.
     if (display.clear_held && x == 0 && y == 0 && w == SCREEN_WIDTH && h == SCREEN_HEIGHT) {
+        const BackdropImage& image = backdrop_store.images[n];
         const Picture& source = image.scaled.width == w ? image.scaled : image.picture;
-        display.covering = {n, image.version, source.rgba.data()};
-        if (display.laid.number == n && display.laid.version == image.version) {
+        display.covering = {n, image_versions[n], source.rgba.data()};
+        if (display.laid.number == n && display.laid.version == image_versions[n]) {
             display.clear_held = false;
             return;
         }
     }
     display_release_clear();
-    SDL_RenderCopy(display.renderer, image.texture, nullptr, &dst);
-}
-
-void end_drawing() { image_store.drawing = false; }
-
-void free_images() {
-    for (Image& image : image_store.images) {
-        drop_texture(image);
-        image = Image();
-    }
-    image_store.drawing = false;
+    const SDL_Rect dst{x, y, w, h};
+    SDL_RenderCopy(display.renderer, image_textures[n], nullptr, &dst);
 }

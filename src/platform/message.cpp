@@ -1,10 +1,12 @@
 // The start-up message box, and the same words on standard error.
 #include <cstdio>
 
+#include "platform/picture_jobs.h"
 #include "platform/platform.h"
 #include "platform/platform_internal.h"
 
 int show_message(const char* title, const char* text) {
+    pictures_settle();  // the reports of pictures loaded before come first
     // Written first and always: a box helper may claim to have shown a box it could not open.
     std::fprintf(stderr, "%s: %s\n", title ? title : "", text ? text : "");
     std::fflush(stderr);

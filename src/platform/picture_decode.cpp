@@ -2,13 +2,14 @@
 #include "platform/picture_decode.h"
 
 #include <SDL.h>
-#include <tiffio.h>
 
 #include <algorithm>
 #include <bit>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+
+#include "platform/tiff_calls.h"
 
 // ---------------------------------------------------------------------------------------------
 // Size limits shared by both formats
@@ -25,17 +26,12 @@ static bool picture_size_allowed(int64_t width, int64_t height, int max_side, in
 // TIFF
 // ---------------------------------------------------------------------------------------------
 
-// The file copy libtiff reads through the client procedures.
-struct TiffMemory {
-    const uint8_t* data;  // first byte of the file
-    uint64_t size;        // bytes in the file
-    uint64_t position;    // read position, bytes from the start (may lie past the end)
-};
-
+// The client procedures read the file from a PictureDecode's bytes.
 static tmsize_t tiff_memory_read(thandle_t handle, void* buffer, tmsize_t count) {
-    TiffMemory* memory = static_cast<TiffMemory*>(handle);
-    if (count <= 0 || memory->position >= memory->size) return 0;
-    uint64_t available = memory->size - memory->position;
+    PictureDecode* memory = static_cast<PictureDecode*>(handle);
+    const uint64_t size = memory->size;
+    if (count <= 0 || memory->position >= size) return 0;
+    uint64_t available = size - memory->position;
     uint64_t n = std::min<uint64_t>(available, static_cast<uint64_t>(count));
     std::memcpy(buffer, memory->data + memory->position, n);
     memory->position += n;
@@ -45,7 +41,7 @@ static tmsize_t tiff_memory_read(thandle_t handle, void* buffer, tmsize_t count)
 static tmsize_t tiff_memory_write(thandle_t, void*, tmsize_t) { return 0; }
 
 static toff_t tiff_memory_seek(thandle_t handle, toff_t offset, int whence) {
-    TiffMemory* memory = static_cast<TiffMemory*>(handle);
+    PictureDecode* memory = static_cast<PictureDecode*>(handle);
     // toff_t is unsigned; relative seeks arrive as two's-complement offsets.
     int64_t base = 0;
     if (whence == SEEK_CUR) base = static_cast<int64_t>(memory->position);
@@ -58,46 +54,72 @@ static toff_t tiff_memory_seek(thandle_t handle, toff_t offset, int whence) {
 }
 
 static int tiff_memory_close(thandle_t) { return 0; }
-static toff_t tiff_memory_size(thandle_t handle) { return static_cast<TiffMemory*>(handle)->size; }
+static toff_t tiff_memory_size(thandle_t handle) { return static_cast<PictureDecode*>(handle)->size; }
 // libtiff reads mapped files straight from the mapping and never writes to it, as it does with
 // its own read-only file mappings. Reading through a mapping also avoids libtiff 4.5 refusing
 // uncompressed tiles when it has to buffer them itself.
 static int tiff_memory_map(thandle_t handle, void** base, toff_t* size) {
-    TiffMemory* memory = static_cast<TiffMemory*>(handle);
+    PictureDecode* memory = static_cast<PictureDecode*>(handle);
     *base = const_cast<uint8_t*>(memory->data);
     *size = memory->size;
     return 1;
 }
 static void tiff_memory_unmap(thandle_t, void*, toff_t) {}
 
-// libtiff's error and warning texts go to standard error and nowhere else.
-static int tiff_report(TIFF*, void*, const char* module, const char* format, va_list args) {
+// libtiff's error and warning texts go to standard error, or are kept for later while the pixels
+// are decoded away from the caller (up to PICTURE_REPORTS_KEPT; the rest is written at once).
+static int tiff_report(TIFF*, void* user, const char* module, const char* format, va_list args) {
+    PictureDecode* decode = static_cast<PictureDecode*>(user);
+    if (decode->keep_reports && decode->reports.size() < PICTURE_REPORTS_KEPT) {
+        if (module != nullptr) (decode->reports += module) += ": ";
+        va_list measure;
+        va_copy(measure, args);
+        const int n = std::vsnprintf(nullptr, 0, format, measure);
+        va_end(measure);
+        if (n > 0) {
+            const size_t at = decode->reports.size();
+            decode->reports.resize(at + static_cast<size_t>(n) + 1);
+            std::vsnprintf(decode->reports.data() + at, static_cast<size_t>(n) + 1, format, args);
+            decode->reports.back() = '\n';  // over the terminating zero
+        } else {
+            decode->reports += '\n';
+        }
+        return 1;
+    }
+    if (!decode->keep_reports && decode->before_report != nullptr) decode->before_report();
     if (module != nullptr) std::fprintf(stderr, "%s: ", module);
     std::vfprintf(stderr, format, args);
     std::fputc('\n', stderr);
     return 1;
 }
 
-static bool decode_tiff(const uint8_t* data, size_t size, int max_side, int64_t max_bytes, Picture& out) {
-    TiffMemory memory{data, size, 0};
-    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+PictureDecode::~PictureDecode() {
+    if (tiff != nullptr) tiff_calls()->close(tiff);
+}
+
+// Opens the TIFF and checks its header: on success decode->tiff is open and out has the stated
+// size, without pixels.
+static bool open_tiff(PictureDecode* decode, int max_side, int64_t max_bytes, Picture& out) {
+    const TiffCalls* t = tiff_calls();
+    if (t == nullptr) return false;
+    TIFFOpenOptions* options = t->open_options_alloc();
     if (options == nullptr) return false;
     // No single allocation inside libtiff may exceed what a whole accepted picture may take.
-    TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(PICTURE_MAX_BYTES));
-    TIFFOpenOptionsSetErrorHandlerExtR(options, tiff_report, nullptr);
-    TIFFOpenOptionsSetWarningHandlerExtR(options, tiff_report, nullptr);
+    t->set_max_single_mem_alloc(options, static_cast<tmsize_t>(PICTURE_MAX_BYTES));
+    t->set_error_handler(options, tiff_report, decode);
+    t->set_warning_handler(options, tiff_report, decode);
     TIFF* tiff =
-        TIFFClientOpenExt("picture", "r", &memory, tiff_memory_read, tiff_memory_write, tiff_memory_seek,
-                          tiff_memory_close, tiff_memory_size, tiff_memory_map, tiff_memory_unmap, options);
-    TIFFOpenOptionsFree(options);
+        t->client_open("picture", "r", decode, tiff_memory_read, tiff_memory_write, tiff_memory_seek,
+                       tiff_memory_close, tiff_memory_size, tiff_memory_map, tiff_memory_unmap, options);
+    t->open_options_free(options);
     if (tiff == nullptr) return false;
 
     uint32_t width = 0;
     uint32_t height = 0;
     uint16_t compression = COMPRESSION_NONE;
-    bool ok = TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width) == 1 &&
-              TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height) == 1;
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+    bool ok = t->get_field(tiff, TIFFTAG_IMAGEWIDTH, &width) == 1 &&
+              t->get_field(tiff, TIFFTAG_IMAGELENGTH, &height) == 1;
+    t->get_field_defaulted(tiff, TIFFTAG_COMPRESSION, &compression);
     // Old-style JPEG and the old Deflate code are refused outright, and so is JBIG: its decoder
     // allocates for the size its own stream header states and ends the process when that fails.
     if (compression == COMPRESSION_OJPEG || compression == COMPRESSION_DEFLATE ||
@@ -105,33 +127,47 @@ static bool decode_tiff(const uint8_t* data, size_t size, int max_side, int64_t 
         ok = false;
     // The size is checked before anything is allocated for the pixels.
     if (ok) ok = picture_size_allowed(width, height, max_side, max_bytes);
-    if (ok) {
-        // The raster has exactly the file's size, and starts transparent black so that data
-        // which cannot be decoded leaves a blank picture of the stated size.
-        const size_t texels = static_cast<size_t>(width) * height;
-        out.width = static_cast<int>(width);
-        out.height = static_cast<int>(height);
-        if constexpr (std::endian::native == std::endian::little) {
-            // libtiff packs red in the low byte: in memory its texels already read red, green,
-            // blue, alpha, so it decodes straight into the picture (start-up reads a backdrop).
-            out.rgba.assign(texels * 4, 0);
-            TIFFReadRGBAImageOriented(tiff, width, height, reinterpret_cast<uint32_t*>(out.rgba.data()),
-                                      ORIENTATION_TOPLEFT, 0);
-        } else {
-            std::vector<uint32_t> raster(texels, 0);
-            TIFFReadRGBAImageOriented(tiff, width, height, raster.data(), ORIENTATION_TOPLEFT, 0);
-            out.rgba.resize(texels * 4);
-            for (size_t i = 0; i < texels; ++i) {
-                const uint32_t texel = raster[i];
-                out.rgba[i * 4 + 0] = static_cast<uint8_t>(TIFFGetR(texel));
-                out.rgba[i * 4 + 1] = static_cast<uint8_t>(TIFFGetG(texel));
-                out.rgba[i * 4 + 2] = static_cast<uint8_t>(TIFFGetB(texel));
-                out.rgba[i * 4 + 3] = static_cast<uint8_t>(TIFFGetA(texel));
-            }
+    if (!ok) {
+        t->close(tiff);
+        return false;
+    }
+    decode->tiff = tiff;
+    out.width = static_cast<int>(width);
+    out.height = static_cast<int>(height);
+    return true;
+}
+
+void decode_picture_finish(PictureDecode& decode, Picture& out) {
+    const TiffCalls* t = tiff_calls();  // there: the header was read with it
+    TIFF* tiff = decode.tiff;
+    const uint32_t width = static_cast<uint32_t>(out.width);
+    const uint32_t height = static_cast<uint32_t>(out.height);
+    // The raster has exactly the file's size, and starts transparent black so that data which
+    // cannot be decoded leaves a blank picture of the stated size.
+    const size_t texels = static_cast<size_t>(width) * height;
+    if constexpr (std::endian::native == std::endian::little) {
+        // libtiff packs red in the low byte: in memory its texels already read red, green, blue,
+        // alpha, so it decodes straight into the picture (start-up reads a backdrop).
+        out.rgba.assign(texels * 4, 0);
+        t->read_rgba_image_oriented(tiff, width, height, reinterpret_cast<uint32_t*>(out.rgba.data()),
+                                    ORIENTATION_TOPLEFT, 0);
+    } else {
+        std::vector<uint32_t> raster(texels, 0);
+        t->read_rgba_image_oriented(tiff, width, height, raster.data(), ORIENTATION_TOPLEFT, 0);
+        out.rgba.resize(texels * 4);
+        for (size_t i = 0; i < texels; ++i) {
+            const uint32_t texel = raster[i];
+            out.rgba[i * 4 + 0] = static_cast<uint8_t>(TIFFGetR(texel));
+            out.rgba[i * 4 + 1] = static_cast<uint8_t>(TIFFGetG(texel));
+            out.rgba[i * 4 + 2] = static_cast<uint8_t>(TIFFGetB(texel));
+            out.rgba[i * 4 + 3] = static_cast<uint8_t>(TIFFGetA(texel));
         }
     }
-    TIFFClose(tiff);
-    return ok;
+    t->close(tiff);
+    decode.tiff = nullptr;
+    decode.data = nullptr;
+    decode.size = 0;
+    std::vector<uint8_t>().swap(decode.owned);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -196,20 +232,47 @@ static bool decode_bmp(const uint8_t* data, size_t size, int max_side, int64_t m
 // Public operations
 // ---------------------------------------------------------------------------------------------
 
-bool decode_picture(const uint8_t* data, size_t size, bool tiff_enabled, int max_side, Picture& out,
-                    int64_t max_bytes) {
+// Both decode_picture and decode_picture_start: the file's bytes are data, held by owned when the
+// pixels may be decoded after the call.
+static bool start_decode(const uint8_t* data, size_t size, std::vector<uint8_t>* owned, bool tiff_enabled,
+                         int max_side, Picture& out, int64_t max_bytes, void (*before_report)(),
+                         std::unique_ptr<PictureDecode>& rest) {
     out = Picture{};
+    rest.reset();
     if (data == nullptr || size < 2) return false;
     bool little_tiff = size >= 4 && std::memcmp(data, "II*\0", 4) == 0;
     bool big_tiff = size >= 4 && std::memcmp(data, "MM\0*", 4) == 0;
     bool ok = false;
     if (little_tiff || big_tiff) {
-        ok = tiff_enabled && decode_tiff(data, size, max_side, max_bytes, out);
+        if (tiff_enabled) {
+            auto decode = std::make_unique<PictureDecode>();
+            if (owned) decode->owned = std::move(*owned);
+            decode->data = owned ? decode->owned.data() : data;
+            decode->size = size;
+            decode->before_report = before_report;
+            ok = open_tiff(decode.get(), max_side, max_bytes, out);
+            if (ok) rest = std::move(decode);
+        }
     } else if (data[0] == 'B' && data[1] == 'M') {
         ok = decode_bmp(data, size, max_side, max_bytes, out);
     }
     if (!ok) out = Picture{};
     return ok;
+}
+
+bool decode_picture_start(std::vector<uint8_t>&& data, bool tiff_enabled, int max_side, Picture& out,
+                          int64_t max_bytes, void (*before_report)(), std::unique_ptr<PictureDecode>& rest) {
+    return start_decode(data.data(), data.size(), &data, tiff_enabled, max_side, out, max_bytes,
+                        before_report, rest);
+}
+
+bool decode_picture(const uint8_t* data, size_t size, bool tiff_enabled, int max_side, Picture& out,
+                    int64_t max_bytes) {
+    std::unique_ptr<PictureDecode> rest;
+    if (!start_decode(data, size, nullptr, tiff_enabled, max_side, out, max_bytes, nullptr, rest))
+        return false;
+    if (rest) decode_picture_finish(*rest, out);
+    return true;
 }
 
 void apply_colour_key(Picture& picture) {

@@ -6,9 +6,12 @@
 #include <csignal>
 #include <cstdint>
 
+#include "platform/backdrop_pictures.h"
+#include "platform/picture_load.h"
 #include "platform/platform.h"
+#include "platform/quad_state.h"
 
-constexpr int SPRITE_SLOTS = 256;  // sprite, quad and image numbers 0 to 255
+constexpr int SPRITE_SLOTS = 256;  // sprite numbers 0 to 255
 
 // The machine-dependent sources the layer reads. Each is one function so that a deterministic
 // headless run can replace it before setup_platform.
@@ -95,6 +98,8 @@ void display_release_clear();
 // Whether the frame has somewhere to be drawn: the window itself, or the back buffer.
 inline bool display_has_target() { return display.direct || display.back_buffer != nullptr; }
 
+// Starts opening libtiff on a helper thread, once (see library_calls.cpp).
+void open_tiff_ahead();
 // Takes a reference on SDL's video subsystem. False when there is no display to show anything on.
 // Tells on standard error why a service cannot be had ("Zorva Telik: WHAT: SDL's reason"), so a
 // start-up refused in a box also says why; returns false for the caller to pass on.
@@ -106,25 +111,19 @@ bool display_ensure_window();
 // window or from the back buffer, wherever it is drawn. 0 on failure.
 int read_back_buffer(uint32_t* xrgb);
 
-// Sprites and images: textures made from the pixels kept in system memory.
+// Sprites and images: textures made from the pixels kept in system memory (the quads' and the
+// images' shared state with its passes is in quad_state.h and backdrop_pictures.h).
 void sprites_drop_textures();    // forgets every sprite texture (the renderer is going)
 bool sprites_remake_textures();  // re-uploads every sprite after a device reset
 void sprites_free_all();         // frees every sprite with its pixels
 SDL_Texture* sprite_texture(int n, bool* keyed, int* w, int* h);  // null when n holds none
+// Sprite n's texture with its pixels in it, once they are decoded; null when n holds none (or the
+// pixels could not be put in: the sprite is then freed).
+SDL_Texture* sprite_drawable(int n);
 void sprite_set_filter(int n, int mode);  // sampling of sprite n's texture, applied lazily
 void images_drop_textures();
 bool images_remake_textures();
-bool tiff_decoding_enabled();
-// Decoded picture bytes held by the sprites and by the images, and what PICTURES_TOTAL_BYTES
-// leaves for one more picture.
-int64_t sprites_held_bytes();
-int64_t images_held_bytes();
-int64_t pictures_budget_left();
-
-// Quads and 2D drawing: the pass state that present_frame and begin_drawing close.
-void quads_close_pass();
-void drawing_close();
-void quads_forget_sprite(int s);  // a sprite went: quads showing it hold nothing any more
+int64_t sprites_held_bytes();  // decoded picture bytes held by the sprites
 
 // The pointer under X11, without a grab: whether the display window is an X11 window, the
 // pointer's place in it (false when it cannot be read), and a move of the pointer to a place in it.

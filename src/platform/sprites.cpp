@@ -1,8 +1,5 @@
 // Sprites: decoded pictures kept in system memory, each with its texture in the renderer.
-#include <vector>
-
-#include "platform/file_read.h"
-#include "platform/picture_decode.h"
+#include "platform/picture_load.h"
 #include "platform/platform.h"
 #include "platform/platform_internal.h"
 
@@ -10,7 +7,9 @@ namespace {
 
 struct Sprite {
     Picture picture;                 // the decoded, keyed pixels; kept to remake the texture
+    PictureJob* pending = nullptr;   // the pixels are still being decoded; picture has the size
     SDL_Texture* texture = nullptr;  // RGBA texture of the same size, source-alpha blended
+    bool filled = false;             // the texture holds the pixels
     bool keyed = false;              // made under SPRITE_TEXTURE_MODE
     int filter = -1;                 // sampling set on the texture: 0 nearest, 1 bilinear, -1 unknown
 };
@@ -24,24 +23,42 @@ SpriteStore sprite_store;
 
 bool valid_number(int n) { return n >= 0 && n < SPRITE_SLOTS; }
 
-bool make_texture(Sprite& s) {
+bool create_texture(Sprite& s) {
     s.texture = SDL_CreateTexture(display.renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
                                   s.picture.width, s.picture.height);
     if (!s.texture) return false;
-    if (SDL_UpdateTexture(s.texture, nullptr, s.picture.rgba.data(), s.picture.width * 4) != 0) {
-        SDL_DestroyTexture(s.texture);
-        s.texture = nullptr;
-        return false;
-    }
     SDL_SetTextureBlendMode(s.texture, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(s.texture, SDL_ScaleModeNearest);
     s.filter = 0;
+    s.filled = false;
     return true;
+}
+
+// Puts the pixels into the texture, taking them from their decode first. False when the texture
+// would not take them: its content is then undefined.
+bool fill_texture(Sprite& s) {
+    if (s.filled) return true;
+    if (s.pending) {
+        s.picture = picture_job_take(s.pending);
+        s.pending = nullptr;
+    }
+    if (SDL_UpdateTexture(s.texture, nullptr, s.picture.rgba.data(), s.picture.width * 4) != 0) return false;
+    s.filled = true;
+    return true;
+}
+
+bool make_texture(Sprite& s) {
+    if (!create_texture(s)) return false;
+    if (fill_texture(s)) return true;
+    SDL_DestroyTexture(s.texture);
+    s.texture = nullptr;
+    return false;
 }
 
 void free_sprite(int n) {
     Sprite& s = sprite_store.sprites[n];
     if (s.texture) SDL_DestroyTexture(s.texture);
+    if (s.pending) picture_job_take(s.pending);
     s = Sprite();
     quads_forget_sprite(n);
 }
@@ -50,7 +67,9 @@ void free_sprite(int n) {
 
 int64_t sprites_held_bytes() {
     int64_t bytes = 0;
-    for (const Sprite& s : sprite_store.sprites) bytes += static_cast<int64_t>(s.picture.rgba.size());
+    // The size is known from the start; the pixels may still be on their way.
+    for (const Sprite& s : sprite_store.sprites)
+        bytes += static_cast<int64_t>(s.picture.width) * s.picture.height * 4;
     return bytes;
 }
 
@@ -58,22 +77,30 @@ int64_t pictures_budget_left() { return PICTURES_TOTAL_BYTES - sprites_held_byte
 
 bool tiff_decoding_enabled() { return sprite_store.tiff; }
 
-void enable_tiff_decoding() { sprite_store.tiff = true; }
+void enable_tiff_decoding() {
+    sprite_store.tiff = true;
+    // Pictures are loaded soon: their library opens while the module loads and the display opens.
+    open_tiff_ahead();
+}
 
 int load_sprite(int n, const char* path, int mode) {
     if (!valid_number(n)) return 0;
     free_sprite(n);
     if (!display.open || !path) return 0;
-    std::vector<uint8_t> data;
     Sprite s;
-    if (read_whole_file(path, PICTURE_FILE_LIMIT, 0, data) != FILE_READ_OK ||
-        !decode_picture(data.data(), data.size(), sprite_store.tiff, display.max_texture_side, s.picture,
-                        pictures_budget_left()))
-        return 0;
-    if (s.picture.width < 1 || s.picture.height < 1) return 0;
     s.keyed = mode == SPRITE_TEXTURE_MODE;
-    if (s.keyed) apply_colour_key(s.picture);
-    if (!make_texture(s)) return 0;
+    PictureJob* pending = nullptr;
+    if (!picture_load_start(path, display.max_texture_side, s.keyed, s.picture, pending)) return 0;
+    if (pending) {
+        // The texture is made now, so that a failure shows here; its pixels follow at the first draw.
+        if (!create_texture(s)) {
+            picture_job_take(pending);
+            return 0;
+        }
+        s.pending = pending;
+    } else if (!make_texture(s)) {
+        return 0;
+    }
     sprite_store.sprites[n] = std::move(s);
     return 1;
 }
@@ -95,6 +122,14 @@ SDL_Texture* sprite_texture(int n, bool* keyed, int* w, int* h) {
     return s.texture;
 }
 
+SDL_Texture* sprite_drawable(int n) {
+    Sprite& s = sprite_store.sprites[n];
+    if (!s.texture) return nullptr;
+    if (fill_texture(s)) return s.texture;
+    free_sprite(n);  // nothing defined to show
+    return nullptr;
+}
+
 void sprite_set_filter(int n, int mode) {
     Sprite& s = sprite_store.sprites[n];
     if (!s.texture || s.filter == mode) return;
@@ -109,6 +144,7 @@ void sprites_drop_textures() {
     for (Sprite& s : sprite_store.sprites) {
         if (s.texture) SDL_DestroyTexture(s.texture);
         s.texture = nullptr;
+        s.filled = false;
         s.filter = -1;
     }
 }

@@ -39,6 +39,49 @@ std::string claimed_tiff(const std::string& name, uint32_t side) {
     return path;
 }
 
+// Writes the picture as a deflated 8-bit RGB TIFF of one strip. A damaged one has noise for its
+// compressed pixels (the header reads, the pixels fail); a noted one carries a tag no reader knows
+// (libtiff warns while reading the header).
+std::string write_tiff(const std::string& name, const Pixels& p, bool damaged, bool noted) {
+    const std::string path = testing::TempDir() + "zt_" + name + ".tif";
+    TIFF* tiff = TIFFOpen(path.c_str(), "w");
+    EXPECT_NE(tiff, nullptr);
+    if (tiff == nullptr) return path;
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(p.width));
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(p.height));
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, static_cast<uint32_t>(p.height));
+    if (noted) TIFFSetField(tiff, TIFFTAG_SOFTWARE, "zt");  // renumbered below
+    std::vector<uint8_t> rgb;
+    for (uint32_t c : p.xrgb) rgb.insert(rgb.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)});
+    if (damaged) {
+        std::vector<uint8_t> noise(64);
+        for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<uint8_t>(i * 37 + 11);
+        EXPECT_GE(TIFFWriteRawStrip(tiff, 0, noise.data(), static_cast<tmsize_t>(noise.size())), 0);
+    } else {
+        EXPECT_GE(TIFFWriteEncodedStrip(tiff, 0, rgb.data(), static_cast<tmsize_t>(rgb.size())), 0);
+    }
+    TIFFClose(tiff);
+    if (noted) {
+        // The Software tag (305) becomes a private number (65000) in the file's one directory.
+        std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+        std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        const auto u16 = [&](size_t at) { return uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8; };
+        const size_t ifd = uint8_t(bytes[4]) | uint8_t(bytes[5]) << 8 | uint8_t(bytes[6]) << 16;
+        for (int e = 0; e < u16(ifd); ++e) {
+            const size_t at = ifd + 2 + 12 * static_cast<size_t>(e);
+            if (u16(at) != 305) continue;
+            file.seekp(static_cast<std::streamoff>(at));
+            file.put(char(0xE8)).put(char(0xFD));
+        }
+    }
+    return path;
+}
+
 // The frame on any screen: the largest centred 4:3 rectangle, enlarged by the largest whole
 // factor without filtering (within the largest texture) and only the rest with filtering.
 TEST(OutputFit, LargestCentredFourByThreeAndItsWholeFactor) {
@@ -467,6 +510,69 @@ TEST_F(DisplayTest, DecodedPicturesTogetherStayWithinTheirBudget) {
     EXPECT_TRUE(load_image(0, largest.c_str())) << "a reload counts only the number's new picture";
     free_images();
     EXPECT_TRUE(load_sprite(31, small.c_str(), SPRITE_TEXTURE_MODE));
+}
+
+// TIFF pixels are decoded while start-up goes on: right after load_sprite and load_image only the
+// size is sure, yet the first draw shows exactly what the same pictures show from BMP files, and
+// libtiff's reports come out in the order a decode at load would have written them.
+TEST_F(DisplayTest, PicturesDecodedOnTheirWayDrawAndReportAsAtLoad) {
+    Pixels sprite = make_pixels(24, 20, 0x00FFA040);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 24; ++x) sprite.at(x, y) = (x * 10) << 16 | (y * 12) << 8 | (x + y) % 3 * 100;
+    sprite.at(5, 5) = 0;  // the colour key
+    Pixels backdrop = make_pixels(800, 600);
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 800; ++x)
+            backdrop.at(x, y) = (x & 0xFF) << 16 | (y & 0xFF) << 8 | ((x ^ y) & 0xFF);
+    const std::string files[] = {write_tiff("later_damaged", make_pixels(8, 8, 0x00FFFFFF), true, false),
+                                 write_tiff("later_noted", sprite, false, true),
+                                 write_tiff("later_backdrop", backdrop, false, false)};
+    std::string reports[3];  // what a decode at load writes for each file
+    for (int i = 0; i < 3; ++i) {
+        std::ifstream in(files[i], std::ios::binary);
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                         std::istreambuf_iterator<char>());
+        Picture picture;
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(decode_picture(bytes.data(), bytes.size(), true, 16384, picture)) << files[i];
+        reports[i] = testing::internal::GetCapturedStderr();
+    }
+    ASSERT_NE(reports[0].find("ZIPDecode"), std::string::npos) << reports[0];  // the pixels' report
+    ASSERT_NE(reports[1].find("65000"), std::string::npos) << reports[1];      // the header's
+
+    const auto draw = [&] {
+        clear_frame(clear_colour_of(GREEN));
+        ASSERT_TRUE(begin_drawing(BACK_BUFFER));
+        draw_image_scaled(0, 0, 0, 800, 600);
+        end_drawing();
+        ASSERT_TRUE(begin_quads());
+        draw_quad(4, 30, 40);
+        draw_quad(5, 300, 200);
+        end_quads();
+        read_back();
+    };
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(load_sprite(6, files[0].c_str(), SPRITE_TEXTURE_MODE));
+    ASSERT_TRUE(load_sprite(5, files[0].c_str(), SPRITE_TEXTURE_MODE));  // reloaded while it decodes
+    ASSERT_TRUE(load_sprite(4, files[1].c_str(), SPRITE_TEXTURE_MODE));
+    EXPECT_EQ(sprite_width(4), 24);
+    EXPECT_EQ(sprite_height(4), 20);
+    ASSERT_TRUE(create_quad(4, 4));
+    ASSERT_TRUE(load_image(0, files[2].c_str()));
+    ASSERT_TRUE(load_sprite(5, files[1].c_str(), SPRITE_TEXTURE_MODE));
+    ASSERT_TRUE(create_quad(5, 5));
+    draw();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              reports[0] + reports[0] + reports[1] + reports[2] + reports[1]);
+    const Pixels from_tiff = frame;
+
+    load_sprite_from(4, sprite, "later_sprite");
+    load_sprite_from(5, sprite, "later_sprite");
+    ASSERT_TRUE(load_image(0, write_bmp("later_backdrop", backdrop).c_str()));
+    draw();
+    EXPECT_EQ(differing(from_tiff, frame), 0);
+    EXPECT_EQ(frame.at(35, 45), backdrop.at(35, 45)) << "the colour key's hole";
+    EXPECT_EQ(frame.at(36, 45), sprite.at(6, 5));
 }
 
 // Where the output is exactly 800 x 600 the frame is drawn straight into the window: a frame of

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <string>
 
+#include "platform/picture_jobs.h"
+
 namespace {
 
 constexpr int MAX_SIDE = 16384;
@@ -497,4 +499,49 @@ TEST(PictureDecode, ResampleWeighsSourcePixelsByCoveredArea) {
     EXPECT_EQ(resample_picture(Picture{1, 2, {10, 0, 0, 0, 20, 0, 0, 0}}, 1, 1).rgba,
               (std::vector<uint8_t>{15, 0, 0, 0}));
     EXPECT_TRUE(resample_picture(row, 0, 5).rgba.empty());
+}
+
+// Pixels handed to the workers come back as decode_picture gives them, keyed where asked, whatever
+// order they are taken in; what libtiff reports while they decode is written once they are
+// settled, all of it, in the order they were started.
+TEST(PictureWorkers, GiveWhatADecodeAtLoadGivesAndReportInStartOrder) {
+    std::vector<uint8_t> garbled = corner_tiff(COMPRESSION_ADOBE_DEFLATE);
+    uint32_t offset;
+    std::memcpy(&offset, &garbled[ifd_entry(garbled, TIFFTAG_STRIPOFFSETS) + 8], 4);
+    garbled[offset] ^= 0x5a;
+    std::vector<uint8_t> wide(64 * 48 * 3);
+    for (size_t i = 0; i < wide.size(); ++i) wide[i] = static_cast<uint8_t>(i % 7 == 0 ? 0 : i * 13);
+    const std::vector<uint8_t> files[] = {corner_tiff(COMPRESSION_ADOBE_DEFLATE), garbled,
+                                          tiff_bytes(TiffLayout{}, 64, 48, wide), corner_tiff(), garbled};
+    constexpr int JOBS = 12;
+    Picture expected[JOBS];
+    std::string reports;  // what decoding each at load writes, in order
+    PictureJob* jobs[JOBS];
+    for (int i = 0; i < JOBS; ++i) {
+        const std::vector<uint8_t>& file = files[i % 5];
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(decode(file, expected[i]));
+        reports += testing::internal::GetCapturedStderr();
+        if (i % 3 == 0) apply_colour_key(expected[i]);
+        Picture header;
+        std::unique_ptr<PictureDecode> rest;
+        ASSERT_TRUE(decode_picture_start(std::vector<uint8_t>(file), true, MAX_SIDE, header,
+                                         PICTURE_MAX_BYTES, nullptr, rest));
+        ASSERT_TRUE(rest);
+        EXPECT_EQ(header.width, expected[i].width);
+        EXPECT_EQ(header.height, expected[i].height);
+        EXPECT_TRUE(header.rgba.empty());
+        jobs[i] = picture_job_start(rest, header, i % 3 == 0);
+        ASSERT_NE(jobs[i], nullptr);
+    }
+    ASSERT_NE(reports.find("ZIPDecode"), std::string::npos) << reports;
+    testing::internal::CaptureStderr();
+    for (int i = JOBS - 1; i >= 0; --i) {
+        const Picture taken = picture_job_take(jobs[i]);
+        EXPECT_EQ(taken.width, expected[i].width) << i;
+        EXPECT_EQ(taken.height, expected[i].height) << i;
+        EXPECT_TRUE(taken.rgba == expected[i].rgba) << i;
+    }
+    pictures_settle();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), reports);
 }

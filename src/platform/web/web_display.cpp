@@ -258,7 +258,7 @@ int init_sprites() {
 }
 
 int init_quads() {
-    web_quads_close_pass();
+    quads_close_pass();
     return 1;
 }
 
@@ -288,8 +288,8 @@ int present_frame() {
         web_display.drawn_unseen = true;  // the coming turn draws nothing
         return 1;
     }
-    web_quads_close_pass();
-    web_drawing_close();
+    quads_close_pass();
+    drawing_close();
     if (web_display.drawn_unseen) {
         // Back in view: the last turn drew nothing, so the next frame is the first worth showing.
         web_display.drawn_unseen = false;
@@ -311,8 +311,8 @@ void clear_frame(uint32_t colour) {
 }
 
 void close_display() {
-    web_quads_close_pass();
-    web_drawing_close();
+    quads_close_pass();
+    drawing_close();
     web_sprites_free_all();
     web_images_drop_textures();
     drop_sharp_stage();

@@ -6,9 +6,12 @@
 
 #include <cstdint>
 
+#include "platform/backdrop_pictures.h"
+#include "platform/picture_load.h"
 #include "platform/platform.h"
+#include "platform/quad_state.h"
 
-constexpr int WEB_SLOTS = 256;  // sprite, quad and image numbers 0 to 255
+constexpr int WEB_SLOTS = 256;  // sprite numbers 0 to 255
 
 // The display: the page's WebGL context and the back buffer every drawing operation targets.
 struct WebDisplay {
@@ -44,20 +47,13 @@ void web_bind_back_buffer(bool blend);
 // Copies the back buffer into rgba (800 x 600 pixels, row by row from the top, 4 bytes each).
 void web_read_back_buffer(uint8_t* rgba);
 
-// Sprites, quads and images: what present_frame, begin_drawing and close_display end or free.
-void web_quads_close_pass();
-void web_drawing_close();
-void web_quads_forget_sprite(int s);
+// Sprites and images: what close_display frees or drops (the quads' and the images' shared state
+// with its passes is in quad_state.h and backdrop_pictures.h).
 GLuint web_sprite_texture(int n, bool* keyed, int* w, int* h);  // 0 when n holds no sprite
 void web_sprite_set_filter(int n, int mode);
 void web_sprites_free_all();
 void web_images_drop_textures();
-bool web_tiff_enabled();
-// Decoded picture bytes held by the sprites and by the images, and what PICTURES_TOTAL_BYTES
-// leaves for one more picture.
-int64_t web_sprites_held_bytes();
-int64_t web_images_held_bytes();
-int64_t web_pictures_budget_left();
+int64_t web_sprites_held_bytes();  // decoded picture bytes held by the sprites
 
 // Input, fed by the page's events.
 void web_input_release_capture();

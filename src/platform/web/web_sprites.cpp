@@ -1,12 +1,10 @@
-// Sprites and quads on WebGL: decoded pictures kept in memory, each with its texture, drawn as
-// sized, rotated, blended rectangles of two triangles in the quad pass.
-#include <cmath>
+// Sprites and quads on WebGL: decoded pictures kept in memory, each with its texture; the quad
+// state's corners drawn as two textured, blended triangles in the quad pass.
 #include <utility>
-#include <vector>
 
-#include "platform/file_read.h"
-#include "platform/picture_decode.h"
+#include "platform/picture_load.h"
 #include "platform/platform.h"
+#include "platform/quad_state.h"
 #include "platform/web/web_layer.h"
 
 namespace {
@@ -18,31 +16,12 @@ struct Sprite {
     int filter = -1;     // sampling set on the texture: 0 nearest, 1 bilinear, -1 unknown
 };
 
-struct Corner {
-    float x, y;  // position relative to the placing point, pixels
-};
-
-struct Quad {
-    int sprite = -1;             // the sprite it shows; -1: the number holds no quad
-    int width = 0;               // drawn width, pixels
-    int height = 0;              // drawn height, pixels
-    float rotation = 0;          // radians, positive clockwise on the display
-    Corner corners[4];           // top-left, top-right, bottom-left, bottom-right
-    bool corners_valid = false;  // corners match the size and rotation
-};
-
-struct SpriteQuadState {
+struct SpriteStore {
     Sprite sprites[WEB_SLOTS];  // by sprite number
-    Quad quads[WEB_SLOTS];      // by quad number
     bool tiff = false;          // enable_tiff_decoding has run
-    int filtering = 0;          // set_quad_filtering's mode: 1 bilinear, 0 nearest
-    int pass_filter = 0;        // the sampling of the open pass
-    bool pass_open = false;     // begin_quads succeeded and the pass has not been closed
 };
 
-SpriteQuadState sq;
-
-const float PI = std::acos(-1.0f);
+SpriteStore sq;
 
 bool valid_number(int n) { return n >= 0 && n < WEB_SLOTS; }
 
@@ -56,31 +35,7 @@ void free_sprite(int n) {
     Sprite& s = sq.sprites[n];
     if (s.texture) glDeleteTextures(1, &s.texture);
     s = Sprite();
-    web_quads_forget_sprite(n);
-}
-
-Quad* quad_at(int q) { return valid_number(q) && sq.quads[q].sprite >= 0 ? &sq.quads[q] : nullptr; }
-
-void compute_corners(Quad& quad) {
-    const float w = static_cast<float>(quad.width);
-    const float h = static_cast<float>(quad.height);
-    quad.corners[0] = {0.0f, 0.0f};
-    quad.corners[1] = {w, 0.0f};
-    quad.corners[2] = {0.0f, h};
-    quad.corners[3] = {w, h};
-    if (quad.rotation != 0.0f) {
-        const float cx = w / 2.0f;
-        const float cy = h / 2.0f;
-        const float c = std::cos(quad.rotation);
-        const float s = std::sin(quad.rotation);
-        for (Corner& k : quad.corners) {
-            const float dx = k.x - cx;
-            const float dy = k.y - cy;
-            k.x = cx + (dx * c - dy * s);
-            k.y = cy + (dx * s + dy * c);
-        }
-    }
-    quad.corners_valid = true;
+    quads_forget_sprite(n);
 }
 
 }  // namespace
@@ -91,11 +46,11 @@ int64_t web_sprites_held_bytes() {
     return bytes;
 }
 
-int64_t web_pictures_budget_left() {
-    return PICTURES_TOTAL_BYTES - web_sprites_held_bytes() - web_images_held_bytes();
+int64_t pictures_budget_left() {
+    return PICTURES_TOTAL_BYTES - web_sprites_held_bytes() - images_held_bytes();
 }
 
-bool web_tiff_enabled() { return sq.tiff; }
+bool tiff_decoding_enabled() { return sq.tiff; }
 
 void enable_tiff_decoding() { sq.tiff = true; }
 
@@ -103,13 +58,8 @@ int load_sprite(int n, const char* path, int mode) {
     if (!valid_number(n)) return 0;
     free_sprite(n);
     if (!web_display.open || !path) return 0;
-    std::vector<uint8_t> data;
     Sprite s;
-    if (read_whole_file(path, PICTURE_FILE_LIMIT, 0, data) != FILE_READ_OK ||
-        !decode_picture(data.data(), data.size(), sq.tiff, web_display.max_texture_side, s.picture,
-                        web_pictures_budget_left()))
-        return 0;
-    if (s.picture.width < 1 || s.picture.height < 1) return 0;
+    if (!picture_load(path, web_display.max_texture_side, s.picture)) return 0;
     s.keyed = mode == SPRITE_TEXTURE_MODE;
     if (s.keyed) apply_colour_key(s.picture);
     if (!make_texture(s)) return 0;
@@ -146,83 +96,28 @@ void web_sprites_free_all() {
     for (int n = 0; n < WEB_SLOTS; ++n) free_sprite(n);
 }
 
-void web_quads_close_pass() {
-    sq.pass_open = false;
-    sq.pass_filter = 0;
-}
-
-void web_quads_forget_sprite(int s) {
-    for (Quad& q : sq.quads)
-        if (q.sprite == s) q = Quad();
-}
-
-void free_quads() {
-    for (Quad& q : sq.quads) q = Quad();
-    sq.pass_open = false;
-}
-
-int create_quad(int q, int s) {
-    if (!valid_number(q)) return 0;
-    Quad& quad = sq.quads[q];
-    quad = Quad();
+bool quad_sprite_size(int s, int* w, int* h) {
     bool keyed = false;
-    int w = 0, h = 0;
-    if (!web_sprite_texture(s, &keyed, &w, &h) || !keyed) return 0;
-    quad.sprite = s;
-    quad.width = w;
-    quad.height = h;
-    return 1;
-}
-
-void set_quad_filtering(int mode) {
-    sq.filtering = mode ? 1 : 0;
-    if (sq.pass_open) sq.pass_filter = sq.filtering;
+    return web_sprite_texture(s, &keyed, w, h) && keyed;
 }
 
 int begin_quads() {
     if (!web_display.open || !web_display.back_target) return 0;
-    web_drawing_close();
-    sq.pass_open = true;
-    sq.pass_filter = sq.filtering;
+    drawing_close();
+    quads_open_pass();
     if (web_rasterising()) web_bind_back_buffer(true);
     return 1;
 }
 
-void end_quads() { web_quads_close_pass(); }
-
-void size_quad(int q, int w, int h) {
-    Quad* quad = quad_at(q);
-    if (!quad) return;
-    quad->width = w;
-    quad->height = h;
-    quad->corners_valid = false;
-}
-
-void rotate_quad(int q, float angle, int /*mode*/) {
-    Quad* quad = quad_at(q);
-    if (!quad) return;
-    quad->rotation = angle * 2.0f * PI / 360.0f;
-    quad->corners_valid = false;
-}
-
 void draw_quad(int q, int x, int y, int t) {
-    Quad* quad = quad_at(q);
     const int alpha = t & 0xFF;
-    if (!quad || !sq.pass_open || alpha == 0) return;
-    // Zero area, or mirrored in one direction (the back face): nothing to draw.
-    if (quad->width == 0 || quad->height == 0 || (quad->width < 0) != (quad->height < 0)) return;
+    const Quad* quad = quad_to_draw(q, alpha);
+    if (!quad) return;
     const GLuint texture = web_sprite_texture(quad->sprite, nullptr, nullptr, nullptr);
-    if (!texture) return;
-    if (!quad->corners_valid) compute_corners(*quad);
-    if (!web_rasterising()) return;
-    web_sprite_set_filter(quad->sprite, sq.pass_filter);
+    if (!texture || !web_rasterising()) return;
+    web_sprite_set_filter(quad->sprite, quad_state.pass_filter);
     static const float UV[8] = {0, 0, 1, 0, 0, 1, 1, 1};
-    const float fx = static_cast<float>(x);
-    const float fy = static_cast<float>(y);
     float xy[8];
-    for (int i = 0; i < 4; ++i) {
-        xy[i * 2] = quad->corners[i].x + fx;
-        xy[i * 2 + 1] = quad->corners[i].y + fy;
-    }
+    quad_place(*quad, x, y, xy);
     web_draw_textured(texture, xy, UV, static_cast<float>(alpha) / 255.0f);
 }
