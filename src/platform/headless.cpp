@@ -70,8 +70,8 @@ int headless_next_event(SDL_Event* e) {
 // that shares the renderer's textures: a kept frame reaches the rasteriser only once the read of
 // the one before has begun, so that each read waits for its own frame alone, and the renderer
 // rasterises one frame while that thread reads the one before and the turn draws the next into a
-// third buffer. Where no second context can be made, frames are read on the caller's thread at
-// the next kept frame's present.
+// third buffer. Where no second context can be made, or kept frames are far apart, frames are
+// read on the caller's thread at the next kept frame's present.
 //
 // Once it has read a buffer, that thread also lays into it the image the frame copied over its
 // whole area right after its clear (the backdrop), from the image's pixels: the next frame drawn
@@ -404,7 +404,9 @@ void read_back_setup() {
         }
         return;
     }
-    read_back.reader = reader_start();
+    // The second context costs some 20 MB. Frames kept further apart than the fences of the
+    // frames nobody keeps gain next to nothing from it: the turn waits for those fences anyway.
+    if (headless.sink_every < UNKEPT_FENCE_EVERY) read_back.reader = reader_start();
     display.hold_clears = read_back.reader != nullptr;
 }
 
