@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,24 @@ inline Pixels make_pixels(int w, int h, uint32_t fill = 0) {
     return Pixels{w, h, std::vector<uint32_t>(static_cast<size_t>(w) * h, fill)};
 }
 
+// The picture files of this test process, in a folder of its own (the display's cases run twice,
+// side by side, once drawn straight to the window), removed when the process ends.
+inline const std::string& scratch_dir() {
+    struct Folder {
+        std::string path;
+        Folder() {
+            std::string t = (std::filesystem::temp_directory_path() / "zt_display_XXXXXX").string();
+            path = mkdtemp(t.data()) ? t + "/" : testing::TempDir();
+        }
+        ~Folder() {
+            std::error_code e;
+            if (path != testing::TempDir()) std::filesystem::remove_all(path, e);
+        }
+    };
+    static const Folder folder;
+    return folder.path;
+}
+
 // Writes the picture as a 24-bit BMP into the test's temporary folder and returns the path.
 inline std::string write_bmp(const std::string& name, const Pixels& p) {
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, p.width, p.height, 24, SDL_PIXELFORMAT_RGB24);
@@ -37,7 +56,7 @@ inline std::string write_bmp(const std::string& name, const Pixels& p) {
             row[x * 3 + 2] = c & 0xFF;
         }
     }
-    const std::string path = testing::TempDir() + "zt_" + name + ".bmp";
+    const std::string path = scratch_dir() + "zt_" + name + ".bmp";
     EXPECT_EQ(SDL_SaveBMP(s, path.c_str()), 0) << SDL_GetError();
     SDL_FreeSurface(s);
     return path;

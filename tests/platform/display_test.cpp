@@ -23,7 +23,7 @@ int differing(const Pixels& a, const Pixels& b) {
 // A TIFF of a few kilobytes whose header states a side x side gray picture. Its one strip holds a
 // single row: the rest decodes transparent black, at the stated size.
 std::string claimed_tiff(const std::string& name, uint32_t side) {
-    const std::string path = testing::TempDir() + "zt_" + name + ".tif";
+    const std::string path = scratch_dir() + "zt_" + name + ".tif";
     TIFF* tiff = TIFFOpen(path.c_str(), "w");
     EXPECT_NE(tiff, nullptr);
     if (tiff == nullptr) return path;
@@ -43,7 +43,7 @@ std::string claimed_tiff(const std::string& name, uint32_t side) {
 // compressed pixels (the header reads, the pixels fail); a noted one carries a tag no reader knows
 // (libtiff warns while reading the header).
 std::string write_tiff(const std::string& name, const Pixels& p, bool damaged, bool noted) {
-    const std::string path = testing::TempDir() + "zt_" + name + ".tif";
+    const std::string path = scratch_dir() + "zt_" + name + ".tif";
     TIFF* tiff = TIFFOpen(path.c_str(), "w");
     EXPECT_NE(tiff, nullptr);
     if (tiff == nullptr) return path;
@@ -420,7 +420,7 @@ TEST_F(DisplayTest, DrawsOutsideTheirPassDrawNothing) {
 }
 
 TEST_F(DisplayTest, BadFilesAndNumbersLeaveNoSpriteOrImage) {
-    const std::string dir = testing::TempDir();
+    const std::string dir = scratch_dir();
     const std::string garbage = dir + "zt_garbage.bmp";
     std::ofstream(garbage) << "not a picture at all";
     const std::string good = write_bmp("good", make_pixels(3, 2, 0x00FFFFFF));
