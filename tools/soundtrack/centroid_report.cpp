@@ -10,6 +10,8 @@
 #include <cstring>
 #include <vector>
 
+#include "whole_file.h"
+
 namespace {
 
 constexpr int BLOCK = 4096;
@@ -47,16 +49,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s IN.wav [FROM_S TO_S]\n", argv[0]);
         return 2;
     }
-    FILE* in = std::fopen(argv[1], "rb");
-    if (!in) {
-        std::fprintf(stderr, "centroid_report: cannot open %s\n", argv[1]);
-        return 1;
-    }
     std::vector<uint8_t> file;
-    uint8_t chunk[65536];
-    for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, in)) > 0;)
-        file.insert(file.end(), chunk, chunk + got);
-    std::fclose(in);
+    if (!read_whole_file("centroid_report", argv[1], file)) return 1;
     // A canonical 44-byte header: PCM, 2 channels, 16 bits.
     if (file.size() < 44 || std::memcmp(file.data(), "RIFF", 4) != 0 || le32(&file[24]) == 0 ||
         file[22] != 2 || file[34] != 16) {

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "whole_file.h"
+
 namespace {
 
 void put_u32(std::vector<uint8_t>& out, uint32_t v) {
@@ -27,16 +29,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s IN.xm OUT.wav\n", argv[0]);
         return 2;
     }
-    FILE* in = std::fopen(argv[1], "rb");
-    if (!in) {
-        std::fprintf(stderr, "render_module: cannot open %s\n", argv[1]);
-        return 1;
-    }
     std::vector<uint8_t> file;
-    uint8_t chunk[65536];
-    for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, in)) > 0;)
-        file.insert(file.end(), chunk, chunk + got);
-    std::fclose(in);
+    if (!read_whole_file("render_module", argv[1], file)) return 1;
 
     ModPlug_Settings settings;
     ModPlug_GetSettings(&settings);
