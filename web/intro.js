@@ -67,7 +67,7 @@ const intro = window.zorvaTelik = {
   soundFrames: 0,         // frames kept
   audioState: () => (audio ? audio.state : 'none'),
   clock: () => clockNow(),
-  motionReachesScene: () => motionCounts() && !settling(),   // for tests
+  motionReachesScene: () => motionReachesScene(),   // for tests
   resume() { if (intro.state === 'held') { intro.state = 'running'; requestAnimationFrame(frame); } },
   soundBase64() {
     const bytes = new Uint8Array(intro.soundFrames * 4);
@@ -242,6 +242,7 @@ function lockPointer() {
   }
 }
 const motionCounts = () => !lockPending && (document.pointerLockElement === canvas || lockRefused);
+const motionReachesScene = () => motionCounts() && !settling();
 
 function end() {
   Module._zt_web_end();
@@ -338,7 +339,7 @@ window.addEventListener('keyup', (e) => keyEvent(e, false));
 const taking = () => intro.state === 'running' || intro.state === 'held';
 canvas.addEventListener('mousemove', (e) => {
   if (!e.movementX && !e.movementY) return;
-  const counts = motionCounts() && !settling();
+  const counts = motionReachesScene();
   note(`motion ${e.movementX} ${e.movementY}${counts ? '' : ' (not counted)'}`);
   if (taking() && counts) Module._zt_web_motion(e.movementX | 0, e.movementY | 0);
 });
@@ -387,8 +388,7 @@ document.addEventListener('pointerlockerror', lockFailed);
 document.addEventListener('pointerlockchange', () => {
   lockSettled();
   note(document.pointerLockElement ? 'pointer locked' : 'pointer released');
-  if (document.pointerLockElement) settle();
-  if (document.pointerLockElement) wasLocked = true;
+  if (document.pointerLockElement) { settle(); wasLocked = true; }
   else if (wasLocked) { wasLocked = false; if (!document.fullscreenElement) leftByEscape(); }
 });
 // The browser may take the WebGL context away (a driver reset, too many contexts): the layer then
