@@ -84,9 +84,9 @@ done
 rm -rf "$out"/ours* "$out"/theirs*
 
 if [ "${BENCH_MEMORY:-1}" != 0 ]; then
-  # The recorder's own peak memory (not its encoder's), read while it runs: kept frames far apart
-  # must not let the renderer's queued work pile up between them, nor the sound waiting for the
-  # video's encoder grow past its limit.
+  # The recorder's peak memory, its video encoder included, read while it runs: kept frames far
+  # apart must not let the renderer's queued work pile up between them, nor the sound waiting for
+  # the video's encoder grow past its limit.
   peak() {  # peak RECORDER-OPTIONS...
     local pid kb=0 now
     rm -rf "$out/mem" "$out/mem.mp4"

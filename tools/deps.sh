@@ -7,7 +7,8 @@ set -euo pipefail
 
 run_packages=(build-essential cmake pkg-config libsdl2-dev libtiff-dev libmodplug-dev
   libgtest-dev libgmock-dev libbenchmark-dev libfreetype-dev fonts-cherrybomb libpng-dev
-  zlib1g-dev libdeflate-dev libegl-mesa0 libgl1-mesa-dri xfonts-base)
+  zlib1g-dev libdeflate-dev libavcodec-dev libavformat-dev libavutil-dev libegl-mesa0
+  libgl1-mesa-dri xfonts-base)
 test_packages=(xvfb xauth xdotool x11-utils imagemagick libopenmpt-dev libxmp-dev sox clang
   libclang-rt-14-dev ffmpeg clang-format
   openbox xfwm4 dbus-daemon weston pulseaudio pulseaudio-utils)  # desktops: window managers (xfwm4

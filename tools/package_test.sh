@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the Debian package in a pristine Debian 12 root and installs it into another one, as a
-# new machine would, then checks the installed intro: the recorder run from /, zorva-telik on the
-# PATH and in the menu with its icon, the manual pages, and a clean removal.
+# new machine would, then checks the installed intro: the recorder run from / (frames and a
+# video), zorva-telik on the PATH and in the menu with its icon, the manual pages, and a clean
+# removal.
 #
 #   tools/package_test.sh        # the checkout's committed state (HEAD); leaves the .deb in build-deb/
 #
@@ -99,6 +100,8 @@ check "zorva-telik and zorva-telik-record are on the PATH" \
 check "the recorder run from / writes 60 frames into /out, its data found" \
   'cd / && zorva-telik-record --frames 60 --png out --trace out.jsonl 2>err.txt &&
    [ -s out/frame-00060.png ] && [ ! -s err.txt ] && ! grep -q "\"op\":\"show_message\"" out.jsonl'
+check "the recorder makes a video with the libraries the package depends on" \
+  'cd / && zorva-telik-record --frames 30 --video out.mp4 2>err.txt && [ -s out.mp4 ] && [ ! -s err.txt ]'
 check "without a display the intro says why on standard error and ends" \
   'timeout 30 zorva-telik 2>err.txt; [ $? -ne 124 ] && [ -s err.txt ]'
 check "the menu entry names the installed program and icon, and is valid" \

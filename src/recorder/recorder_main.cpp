@@ -43,9 +43,9 @@ const char* USAGE =
     "  --png DIR         write shown frames as DIR/frame-00001.png, ...\n"
     "  --png-every K     write every K-th frame only (default 1)\n"
     "  --wav FILE        write the sound heard as 44,100 Hz 16-bit stereo WAV\n"
-    "  --video FILE.mp4  stream the kept frames and the sound to ffmpeg: H.264 video (libx264,\n"
-    "                    preset medium, yuv420p) at HZ / K frames per second, AAC sound at\n"
-    "                    192 kb/s, in an MP4 file\n"
+    "  --video FILE.mp4  encode the kept frames and the sound as the run makes them, with the\n"
+    "                    linked libavcodec: H.264 video (libx264, preset medium, yuv420p) at\n"
+    "                    HZ / K frames per second, AAC sound at 192 kb/s, in an MP4 file\n"
     "  --crf Q           the video's quality: x264's constant rate factor, 0 (lossless) to 51\n"
     "                    (smallest); default 18, visually lossless\n"
     "  --help            this text\n";
@@ -59,11 +59,6 @@ struct Options {
     long png_every = 1;  // frame interval of the PNG files and the video
     int crf = 18;        // the video's constant rate factor
 };
-
-// Kept frames a video's encoder may hold before it gives out the first (x264's look-ahead, B-frames
-// and frame threads, generously), and the most sound that may wait for it meanwhile.
-constexpr uint64_t VIDEO_ENCODER_DELAY = 96;
-constexpr uint64_t VIDEO_SOUND_WAITING_MOST = 32u << 20;
 
 // The recorder's run: what the callbacks need.
 struct Recording {
@@ -157,14 +152,6 @@ void check_writable(const std::string& path, const char* what) {
     if (parent.empty()) parent = ".";
     if (!is_dir(parent)) fail(where + "no folder \"" + parent + "\"");
     if (access(parent.c_str(), W_OK | X_OK) != 0) fail(where + std::strerror(errno));
-}
-
-bool have_program(const char* name) {
-    const char* path = std::getenv("PATH");
-    std::stringstream dirs(path ? path : "/usr/bin:/bin");
-    for (std::string dir; std::getline(dirs, dir, ':');)
-        if (!dir.empty() && access((dir + "/" + name).c_str(), X_OK) == 0) return true;
-    return false;
 }
 
 // What a path names, for telling whether two names are one file: the device and inode of an
@@ -286,21 +273,8 @@ void check(const Options& o) {
     }
     if (!o.wav.empty()) check_writable(o.wav, "sound file");
     if (!o.video.empty()) {
-        // ffmpeg takes the sound only as far as its encoder has given out frames, and the encoder
-        // holds dozens of frames before it gives out one: the sound of that many intervals between
-        // kept frames waits in the recorder's memory, up to all of the run's.
-        const uint64_t sound_per_frame = static_cast<uint64_t>(o.png_every) * SOUND_RATE / rec.turn_rate;
-        const uint64_t waiting = std::min(sound_frames(o), VIDEO_ENCODER_DELAY * sound_per_frame) * 4;
-        if (waiting > VIDEO_SOUND_WAITING_MOST) {
-            const uint64_t every =
-                VIDEO_SOUND_WAITING_MOST / 4 / VIDEO_ENCODER_DELAY * rec.turn_rate / SOUND_RATE;
-            fail("--video: with a kept frame every " + std::to_string(o.png_every) + " turns, up to " +
-                 std::to_string(waiting >> 20) +
-                 " MB of sound would wait in memory for the encoder; keep a frame at least every " +
-                 std::to_string(every) + " turns, record fewer turns, or write --png and --wav instead");
-        }
-        if (!have_program("ffmpeg"))
-            fail("ffmpeg is not installed, so no video can be made (apt-get install ffmpeg)");
+        std::string error;
+        if (!video_available(error)) fail(error);
         check_writable(o.video, "video");
     }
 }
@@ -483,8 +457,8 @@ int main(int argc, char** argv) {
     if (rec.unread_frame)
         fail("frame " + std::to_string(rec.unread_frame) + " could not be read back from the display");
     if (rec.video && !cleanup_interrupted()) {
-        if (!video_finish() && !cleanup_interrupted())
-            fail("ffmpeg could not make the video \"" + o.video + "\"");
+        std::string error;
+        if (!video_finish(error) && !cleanup_interrupted()) fail(error);
         if (!cleanup_interrupted()) cleanup_keep(o.video);
     }
     if (const int sig = cleanup_signal())

@@ -1,264 +1,361 @@
-// The video stream: a feeder thread writes queued frames and sound into ffmpeg's two pipes as
-// fast as it reads them, so the frame loop only waits when every frame buffer is still queued.
+// The video stream: the frame loop converts each kept frame straight from the renderer's buffer
+// into one of a few YUV pictures and queues it with the sound; an encoder thread hands them to
+// libx264 and the AAC encoder and the packets to the MP4 muxer. The frame loop waits only when
+// every picture is still queued.
 //
-// The encoder is the ffmpeg program rather than its libraries linked in: it encodes in a process
-// of its own, on cores of its own, while the run draws the next frames; the same settings give the
-// same file as the program run by hand on the raw frames and sound; a failing or hanging encoder
-// is a child the run's clean-up ends and whose file it removes; and the recorder needs no codec
-// libraries to build, nor to run without --video.
+// The encoder is linked in (libavcodec, libavformat) rather than run as the ffmpeg program: a frame
+// goes to the encoder in memory, as 1.5 bytes a pixel, instead of being copied into a buffer and
+// written through a pipe that the program reads and copies again; the encoder's own threads still
+// run beside the frame loop. The settings are the ones the program would use for the same command
+// line (libx264 at preset medium with its own thread count, the native AAC encoder), so the video
+// is made at the encoder's speed; and there is no child process to end when the run fails.
 #include "recorder/video_stream.h"
 
-#include <fcntl.h>
-#include <poll.h>
 #include <pthread.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <cstring>
 #include <deque>
 #include <mutex>
 #include <thread>
 #include <vector>
 
-#include "recorder/cleanup.h"
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/error.h>
+#include <libavutil/opt.h>
+}
 
-extern char** environ;
+#include "recorder/cleanup.h"
+#include "recorder/yuv_frames.h"
 
 namespace {
 
-constexpr int FRAME_PIXELS = 800 * 600;
-constexpr size_t FRAME_BYTES = FRAME_PIXELS * 4;
-constexpr int FRAME_BUFFERS = 3;  // one being written to ffmpeg, the others filled meanwhile
-constexpr int SOUND_FD = 3;       // ffmpeg reads the sound as pipe:3
+constexpr int FRAME_WIDTH = YUV_WIDTH, FRAME_HEIGHT = 600;
+constexpr int PICTURES = 4;  // one being encoded, the others filled meanwhile
+constexpr int SOUND_RATE_HZ = 44100;
+constexpr int64_t SOUND_BIT_RATE = 192000;
+// Sound waiting for the encoder thread while it is busy with a picture, at most: beyond it the
+// frame loop waits too.
+constexpr size_t SOUND_WAITING_MOST = 1 << 20;  // bytes, about 6 s
+
+// A frame or a block of sound for the encoder thread, in the order the run made them.
+struct VideoWork {
+    int picture = -1;            // index of a queued picture, or -1 for sound
+    std::vector<int16_t> sound;  // interleaved stereo
+};
 
 struct VideoStream {
-    std::string path;                           // the video file
-    pid_t child = -1;                           // ffmpeg
-    int video_fd = -1, sound_fd = -1;           // our ends of the two pipes, non-blocking
-    int wake_fd = -1;                           // tells the feeder that something was queued
-    std::thread feeder;                         // writes into the pipes
-    std::vector<std::vector<uint32_t>> frames;  // the frame buffers
-    std::deque<int> free_frames;                // buffers ready for the next frame
-    std::deque<int> queued_frames;              // buffers waiting for the pipe, oldest first
-    // The sound waiting for the pipe, a block a turn: it takes as much memory as it holds, where one
-    // growing buffer would keep twice its largest size.
-    std::deque<std::vector<uint8_t>> sound;
-    std::mutex lock;                  // guards the queues and flags
-    std::condition_variable changed;  // a buffer was freed or the feeder stopped
-    bool closing = false;             // nothing more will be queued
-    bool failed = false;              // a pipe broke: ffmpeg is gone
+    std::string path;                  // the video file
+    AVFormatContext* muxer = nullptr;  // the MP4 file
+    AVCodecContext* video = nullptr;   // libx264
+    AVCodecContext* audio = nullptr;   // AAC
+    AVStream* video_out = nullptr;     // the muxer's streams
+    AVStream* audio_out = nullptr;
+    AVPacket* packet = nullptr;      // encoded packets, one at a time
+    AVFrame* sound = nullptr;        // the AAC encoder's frame being filled
+    int sound_filled = 0;            // samples in it
+    int64_t sound_pts = 0;           // samples handed to the AAC encoder
+    int64_t picture_pts = 0;         // pictures handed to libx264
+    std::vector<AVFrame*> pictures;  // YUV pictures, PICTURES of them
+    std::deque<int> free_pictures;   // ready for the next frame
+    std::deque<VideoWork> work;      // waiting for the encoder thread, oldest first
+    size_t sound_waiting = 0;        // bytes of sound in work
+    std::thread encoder;             // takes the work
+    std::mutex lock;                 // guards the queues and flags
+    std::condition_variable freed;   // a picture or sound was taken, or the encoder failed
+    std::condition_variable queued;  // work was queued or the stream is closing
+    bool closing = false;            // nothing more will be queued
+    bool failed = false;             // the video cannot be made; error says why
+    std::string error;
 };
 
 VideoStream stream;
 
-void close_fd(int& fd) {
-    if (fd >= 0) close(fd);
-    fd = -1;
+std::string reason(int code) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
 }
 
-void wake_feeder() {
-    const uint64_t one = 1;
-    [[maybe_unused]] ssize_t n = write(stream.wake_fd, &one, sizeof one);
+// With the lock held: the first failure is the one reported.
+void fail_locked(const std::string& what) {
+    if (!stream.failed) stream.error = what;
+    stream.failed = true;
+    stream.freed.notify_all();
 }
 
-// Writes what the pipe takes now; false when it broke.
-bool write_some(int fd, const uint8_t* data, size_t size, size_t& done) {
-    while (done < size) {
-        const ssize_t n = write(fd, data + done, size - done);
-        if (n > 0) {
-            done += static_cast<size_t>(n);
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else {
-            return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+// Hands every packet the encoder has ready to the muxer; 0 or an error code.
+int write_packets(AVCodecContext* encoder, AVStream* out) {
+    for (;;) {
+        int got = avcodec_receive_packet(encoder, stream.packet);
+        if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return 0;
+        if (got < 0) return got;
+        av_packet_rescale_ts(stream.packet, encoder->time_base, out->time_base);
+        stream.packet->stream_index = out->index;
+        // The muxer takes the packet's data; packets of the two streams are put in time order.
+        if ((got = av_interleaved_write_frame(stream.muxer, stream.packet)) < 0) return got;
+    }
+}
+
+// Encodes a frame, or flushes the encoder with none; 0 or an error code.
+int encode(AVCodecContext* encoder, AVStream* out, const AVFrame* frame) {
+    const int sent = avcodec_send_frame(encoder, frame);
+    return sent < 0 ? sent : write_packets(encoder, out);
+}
+
+// Encodes the sound frame, as much of it as is filled; 0 or an error code.
+int encode_sound() {
+    const int frame_size = stream.audio->frame_size;
+    if (stream.sound_filled < frame_size &&
+        !(stream.audio->codec->capabilities &
+          (AV_CODEC_CAP_SMALL_LAST_FRAME | AV_CODEC_CAP_VARIABLE_FRAME_SIZE))) {
+        // An encoder that takes whole frames only gets the last one filled up with silence.
+        for (int c = 0; c < 2; ++c)
+            std::fill_n(reinterpret_cast<float*>(stream.sound->data[c]) + stream.sound_filled,
+                        frame_size - stream.sound_filled, 0.0f);
+        stream.sound_filled = frame_size;
+    }
+    stream.sound->nb_samples = stream.sound_filled;
+    stream.sound->pts = stream.sound_pts;
+    stream.sound_pts += stream.sound_filled;
+    stream.sound_filled = 0;
+    const int result = encode(stream.audio, stream.audio_out, stream.sound);
+    stream.sound->nb_samples = frame_size;
+    return result;
+}
+
+// Adds interleaved 16-bit stereo to the AAC encoder's planar float frames; 0 or an error code.
+int add_sound(const std::vector<int16_t>& samples) {
+    const int frame_size = stream.audio->frame_size;
+    for (size_t at = 0; at < samples.size();) {
+        if (stream.sound_filled == 0) {
+            const int writable = av_frame_make_writable(stream.sound);
+            if (writable < 0) return writable;
+        }
+        auto* left = reinterpret_cast<float*>(stream.sound->data[0]) + stream.sound_filled;
+        auto* right = reinterpret_cast<float*>(stream.sound->data[1]) + stream.sound_filled;
+        const int n =
+            std::min<int>(frame_size - stream.sound_filled, static_cast<int>((samples.size() - at) / 2));
+        for (int i = 0; i < n; ++i, at += 2) {
+            left[i] = static_cast<float>(samples[at]) * (1.0f / 32768);
+            right[i] = static_cast<float>(samples[at + 1]) * (1.0f / 32768);
+        }
+        stream.sound_filled += n;
+        if (stream.sound_filled == frame_size) {
+            const int result = encode_sound();
+            if (result < 0) return result;
         }
     }
-    return true;
+    return 0;
 }
 
-void feed() {
-    pthread_setname_np(pthread_self(), "video-feeder");
-    int frame = -1;              // buffer being written, -1 for none
-    size_t frame_done = 0;       // its bytes written
-    std::vector<uint8_t> sound;  // sound being written
-    size_t sound_done = 0;
-    bool ok = true;
+void run_encoder() {
+    pthread_setname_np(pthread_self(), "video-encoder");
     for (;;) {
+        VideoWork next;
         {
             std::unique_lock<std::mutex> hold(stream.lock);
-            if (frame < 0 && !stream.queued_frames.empty()) {
-                frame = stream.queued_frames.front();
-                frame_done = 0;
-            }
-            if (sound_done == sound.size() && !stream.sound.empty()) {
-                sound.swap(stream.sound.front());
-                stream.sound.pop_front();
-                sound_done = 0;
-            }
-            if (stream.failed) break;
-            // Each stream ends on its own once all of it is written: ffmpeg may want the end of
-            // one before it reads the rest of the other.
-            if (stream.closing && frame < 0 && stream.video_fd >= 0) close_fd(stream.video_fd);
-            if (stream.closing && sound_done == sound.size() && stream.sound.empty() && stream.sound_fd >= 0)
-                close_fd(stream.sound_fd);
-            if (stream.video_fd < 0 && stream.sound_fd < 0) break;
+            stream.queued.wait(hold, [] { return !stream.work.empty() || stream.closing || stream.failed; });
+            if (stream.failed || stream.work.empty()) return;
+            next = std::move(stream.work.front());
+            stream.work.pop_front();
+            stream.sound_waiting -= next.sound.size() * sizeof(int16_t);
+            if (next.picture < 0) stream.freed.notify_all();
         }
-        // ffmpeg reads its inputs on threads of their own, so each pipe is served as it drains.
-        pollfd fds[3] = {{stream.wake_fd, POLLIN, 0}, {-1, POLLOUT, 0}, {-1, POLLOUT, 0}};
-        if (frame >= 0) fds[1].fd = stream.video_fd;
-        if (sound_done < sound.size()) fds[2].fd = stream.sound_fd;
-        if (poll(fds, 3, -1) < 0 && errno != EINTR) {
-            ok = false;
-            break;
+        // An interrupted run removes the file: nothing more is encoded into it.
+        if (cleanup_interrupted()) return;
+        int result = 0;
+        if (next.picture >= 0) {
+            AVFrame* picture = stream.pictures[static_cast<size_t>(next.picture)];
+            picture->pts = stream.picture_pts++;
+            result = encode(stream.video, stream.video_out, picture);
+            std::lock_guard<std::mutex> hold(stream.lock);
+            stream.free_pictures.push_back(next.picture);
+            stream.freed.notify_all();
+        } else {
+            result = add_sound(next.sound);
         }
-        if (fds[0].revents & POLLIN) {
-            uint64_t count;
-            [[maybe_unused]] ssize_t n = read(stream.wake_fd, &count, sizeof count);
-        }
-        if ((fds[1].revents | fds[2].revents) & (POLLERR | POLLHUP)) {
-            ok = false;
-            break;
-        }
-        if (fds[1].revents & POLLOUT) {
-            const auto* bytes = reinterpret_cast<const uint8_t*>(stream.frames[frame].data());
-            if (!write_some(stream.video_fd, bytes, FRAME_BYTES, frame_done)) {
-                ok = false;
-                break;
-            }
-            if (frame_done == FRAME_BYTES) {
-                std::lock_guard<std::mutex> hold(stream.lock);
-                stream.queued_frames.pop_front();
-                stream.free_frames.push_back(frame);
-                stream.changed.notify_all();
-                frame = -1;
-            }
-        }
-        if ((fds[2].revents & POLLOUT) &&
-            !write_some(stream.sound_fd, sound.data(), sound.size(), sound_done)) {
-            ok = false;
-            break;
+        if (result < 0) {
+            std::lock_guard<std::mutex> hold(stream.lock);
+            fail_locked("encoding or writing it failed: " + reason(result));
+            return;
         }
     }
-    // The ends of both streams: ffmpeg finishes the file, or sees that it cannot.
-    close_fd(stream.video_fd);
-    close_fd(stream.sound_fd);
-    std::lock_guard<std::mutex> hold(stream.lock);
-    stream.failed = stream.failed || !ok;
-    stream.changed.notify_all();
+}
+
+// A YUV picture of the frame's size; false when there was no memory for it.
+bool new_picture(AVFrame* picture) {
+    av_frame_unref(picture);
+    picture->format = AV_PIX_FMT_YUV420P;
+    picture->width = FRAME_WIDTH;
+    picture->height = FRAME_HEIGHT;
+    return av_frame_get_buffer(picture, 0) == 0;
+}
+
+void release() {
+    if (stream.muxer) {
+        avio_closep(&stream.muxer->pb);
+        avformat_free_context(stream.muxer);
+        stream.muxer = nullptr;
+    }
+    avcodec_free_context(&stream.video);
+    avcodec_free_context(&stream.audio);
+    av_packet_free(&stream.packet);
+    av_frame_free(&stream.sound);
+    for (AVFrame*& picture : stream.pictures) av_frame_free(&picture);
+    stream.pictures.clear();
+}
+
+// Opens an encoder with the muxer's header placement; 0 or an error code.
+int open_encoder(AVCodecContext* encoder, const AVCodec* codec, const AVOutputFormat* format) {
+    if (format->flags & AVFMT_GLOBALHEADER) encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    return avcodec_open2(encoder, codec, nullptr);
+}
+
+// Sets up the encoders, the file and its header; "" or what went wrong.
+std::string open_stream(const std::string& path, const VideoSettings& settings) {
+    const AVCodec* x264 = avcodec_find_encoder_by_name("libx264");
+    const AVCodec* aac = avcodec_find_encoder_by_name("aac");
+    if (!x264) return "this libavcodec has no libx264 encoder";
+    if (!aac) return "this libavcodec has no AAC encoder";
+    const AVOutputFormat* mp4 = av_guess_format("mp4", nullptr, nullptr);
+    if (!mp4) return "this libavformat has no MP4 muxer";
+    stream.video = avcodec_alloc_context3(x264);
+    stream.audio = avcodec_alloc_context3(aac);
+    stream.packet = av_packet_alloc();
+    stream.sound = av_frame_alloc();
+    if (!stream.video || !stream.audio || !stream.packet || !stream.sound) return "out of memory";
+
+    // H.264 at the frame rate of the kept frames; the thread count and everything not named here
+    // are libx264's own for preset medium.
+    AVCodecContext* v = stream.video;
+    av_reduce(&v->framerate.num, &v->framerate.den, settings.frames_per_second, settings.interval, INT32_MAX);
+    v->time_base = av_inv_q(v->framerate);
+    v->width = FRAME_WIDTH;
+    v->height = FRAME_HEIGHT;
+    v->pix_fmt = AV_PIX_FMT_YUV420P;
+    v->sample_aspect_ratio = {1, 1};
+    // What the converter makes, so that players show the colours the renderer drew.
+    v->color_range = AVCOL_RANGE_MPEG;
+    v->colorspace = AVCOL_SPC_SMPTE170M;
+    v->color_primaries = AVCOL_PRI_SMPTE170M;
+    v->color_trc = AVCOL_TRC_SMPTE170M;
+    v->chroma_sample_location = AVCHROMA_LOC_CENTER;
+    v->thread_count = 0;  // libx264 chooses from the cores
+    av_opt_set(v->priv_data, "preset", "medium", 0);
+    av_opt_set_double(v->priv_data, "crf", settings.crf, 0);
+    int result = open_encoder(v, x264, mp4);
+    if (result < 0) return "libx264 would not start: " + reason(result);
+
+    AVCodecContext* a = stream.audio;
+    a->sample_fmt = AV_SAMPLE_FMT_FLTP;
+    a->sample_rate = SOUND_RATE_HZ;
+    a->time_base = {1, SOUND_RATE_HZ};
+    a->bit_rate = SOUND_BIT_RATE;
+    const AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+    av_channel_layout_copy(&a->ch_layout, &stereo);
+    if ((result = open_encoder(a, aac, mp4)) < 0) return "the AAC encoder would not start: " + reason(result);
+    stream.sound->format = a->sample_fmt;
+    stream.sound->sample_rate = a->sample_rate;
+    stream.sound->nb_samples = a->frame_size;
+    av_channel_layout_copy(&stream.sound->ch_layout, &a->ch_layout);
+    if (av_frame_get_buffer(stream.sound, 0) < 0) return "out of memory";
+    for (int i = 0; i < PICTURES; ++i) {
+        stream.pictures.push_back(av_frame_alloc());
+        if (!stream.pictures.back() || !new_picture(stream.pictures.back())) return "out of memory";
+        stream.free_pictures.push_back(i);
+    }
+
+    if ((result = avformat_alloc_output_context2(&stream.muxer, mp4, nullptr, nullptr)) < 0)
+        return "no MP4 muxer: " + reason(result);
+    // No library version in the file: the same run makes the same bytes.
+    stream.muxer->flags |= AVFMT_FLAG_BITEXACT;
+    stream.video_out = avformat_new_stream(stream.muxer, nullptr);
+    stream.audio_out = avformat_new_stream(stream.muxer, nullptr);
+    if (!stream.video_out || !stream.audio_out) return "out of memory";
+    for (auto [encoder, out] : {std::pair{v, stream.video_out}, std::pair{a, stream.audio_out}}) {
+        if ((result = avcodec_parameters_from_context(out->codecpar, encoder)) < 0) return reason(result);
+        out->time_base = encoder->time_base;
+    }
+    stream.video_out->avg_frame_rate = v->framerate;
+    // The file protocol takes the path as it is: no name is read as another protocol ("http:...").
+    if ((result = avio_open(&stream.muxer->pb, ("file:" + path).c_str(), AVIO_FLAG_WRITE)) < 0)
+        return reason(result);
+    // From here on a failed or interrupted run removes what was written.
+    cleanup_output(path);
+    if ((result = avformat_write_header(stream.muxer, nullptr)) < 0) return reason(result);
+    return "";
+}
+
+std::string failure(const std::string& why) {
+    return "could not make the video \"" + stream.path + "\": " + why;
 }
 
 }  // namespace
 
-bool video_start(const std::string& path, const VideoSettings& settings, std::string& error) {
-    const std::string rate =
-        std::to_string(settings.frames_per_second) + "/" + std::to_string(settings.interval);
-    // Every path goes through the file protocol, so that no name is read as an option ("-x") or
-    // as another protocol ("http:...").
-    std::vector<std::string> args = {
-        "ffmpeg", "-nostdin", "-y", "-loglevel", "error",
-        // The frames as the renderer gives them: 800 x 600, blue, green, red and an unused byte.
-        // Both streams are described here, so neither is probed: probing one would wait for more of it
-        // than the run makes before the other has moved on.
-        "-nofind_stream_info", "-f", "rawvideo", "-pixel_format", "bgr0", "-video_size", "800x600",
-        "-framerate", rate, "-i", "pipe:0", "-nofind_stream_info", "-f", "s16le", "-ar", "44100", "-ac", "2",
-        "-i", "pipe:" + std::to_string(SOUND_FD), "-map", "0:v", "-map", "1:a", "-r", rate, "-c:v", "libx264",
-        "-preset", "medium", "-crf", std::to_string(settings.crf), "-pix_fmt", "yuv420p", "-c:a", "aac",
-        "-b:a", "192k", "-shortest", "file:" + path};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
+bool video_available(std::string& error) {
+    if (!avcodec_find_encoder_by_name("libx264")) {
+        error = "this libavcodec has no libx264 encoder, so no video can be made";
+        return false;
+    }
+    return true;
+}
 
-    int video[2], sound[2];
-    if (pipe2(video, O_CLOEXEC) != 0) {
-        error = std::strerror(errno);
-        return false;
-    }
-    if (pipe2(sound, O_CLOEXEC) != 0) {
-        error = std::strerror(errno);
-        close(video[0]);
-        close(video[1]);
-        return false;
-    }
-    // A larger pipe holds a whole frame, so each write moves one.
-    fcntl(video[1], F_SETPIPE_SZ, static_cast<int>(FRAME_BYTES));
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, video[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, sound[0], SOUND_FD);
-    // The recorder ignores SIGPIPE and SIGXFSZ (a broken pipe or a file past the size limit is an
-    // error it reports); ffmpeg gets their usual meaning back.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    sigaddset(&defaults, SIGXFSZ);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-    const int spawned = posix_spawnp(&stream.child, "ffmpeg", &actions, &attributes, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    close(video[0]);
-    close(sound[0]);
-    if (spawned != 0) {
-        stream.child = -1;
-        close(video[1]);
-        close(sound[1]);
-        error = std::string("cannot run ffmpeg: ") + std::strerror(spawned);
-        return false;
-    }
-    // From here on a failed or interrupted run ends ffmpeg and removes what it wrote.
-    cleanup_child(stream.child);
-    cleanup_output(path);
+bool video_start(const std::string& path, const VideoSettings& settings, std::string& error) {
+    av_log_set_level(AV_LOG_ERROR);
     stream.path = path;
-    stream.video_fd = video[1];
-    stream.sound_fd = sound[1];
-    fcntl(stream.video_fd, F_SETFL, O_NONBLOCK);
-    fcntl(stream.sound_fd, F_SETFL, O_NONBLOCK);
-    stream.wake_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    stream.frames.assign(FRAME_BUFFERS, std::vector<uint32_t>(FRAME_PIXELS));
-    for (int i = 0; i < FRAME_BUFFERS; ++i) stream.free_frames.push_back(i);
-    stream.feeder = std::thread(feed);
+    const std::string why = open_stream(path, settings);
+    if (!why.empty()) {
+        release();
+        error = failure(why);
+        return false;
+    }
+    stream.encoder = std::thread(run_encoder);
     return true;
 }
 
 void video_frame(const uint32_t* xrgb) {
     std::unique_lock<std::mutex> hold(stream.lock);
-    // An encoder that stops reading must not hold the run past a signal.
-    while (!stream.changed.wait_for(hold, std::chrono::milliseconds(50),
-                                    [] { return !stream.free_frames.empty() || stream.failed; }))
+    // An encoder that stops taking frames must not hold the run past a signal.
+    while (!stream.freed.wait_for(hold, std::chrono::milliseconds(50),
+                                  [] { return !stream.free_pictures.empty() || stream.failed; }))
         if (cleanup_interrupted()) return;
     if (stream.failed) return;
-    const int frame = stream.free_frames.front();
-    stream.free_frames.pop_front();
+    const int index = stream.free_pictures.front();
+    stream.free_pictures.pop_front();
     hold.unlock();
-    std::copy(xrgb, xrgb + FRAME_PIXELS, stream.frames[frame].begin());
+    // The encoder gave back its reference to the picture before it was freed; a new buffer
+    // otherwise.
+    AVFrame* picture = stream.pictures[static_cast<size_t>(index)];
+    const bool ready = av_frame_is_writable(picture) || new_picture(picture);
+    if (ready)
+        yuv_from_xrgb(xrgb, FRAME_HEIGHT, picture->data[0], picture->linesize[0], picture->data[1],
+                      picture->linesize[1], picture->data[2], picture->linesize[2]);
     hold.lock();
-    stream.queued_frames.push_back(frame);
-    hold.unlock();
-    wake_feeder();
+    if (!ready) {
+        stream.free_pictures.push_back(index);
+        fail_locked("out of memory");
+        return;
+    }
+    stream.work.push_back({index, {}});
+    stream.queued.notify_one();
 }
 
 void video_sound(const int16_t* samples, int frames) {
     if (frames <= 0) return;
-    std::vector<uint8_t> bytes(static_cast<size_t>(frames) * 4);
-    for (int i = 0; i < frames * 2; ++i) {  // little-endian, as the stream is declared
-        const auto v = static_cast<uint16_t>(samples[i]);
-        bytes[2 * static_cast<size_t>(i)] = static_cast<uint8_t>(v);
-        bytes[2 * static_cast<size_t>(i) + 1] = static_cast<uint8_t>(v >> 8);
-    }
-    {
-        std::lock_guard<std::mutex> hold(stream.lock);
-        if (stream.failed) return;
-        stream.sound.push_back(std::move(bytes));
-    }
-    wake_feeder();
+    const size_t bytes = static_cast<size_t>(frames) * 2 * sizeof(int16_t);
+    std::unique_lock<std::mutex> hold(stream.lock);
+    while (!stream.freed.wait_for(hold, std::chrono::milliseconds(50),
+                                  [] { return stream.sound_waiting < SOUND_WAITING_MOST || stream.failed; }))
+        if (cleanup_interrupted()) return;
+    if (stream.failed) return;
+    stream.work.push_back({-1, std::vector<int16_t>(samples, samples + static_cast<size_t>(frames) * 2)});
+    stream.sound_waiting += bytes;
+    stream.queued.notify_one();
 }
 
 bool video_broken() {
@@ -266,15 +363,26 @@ bool video_broken() {
     return stream.failed;
 }
 
-bool video_finish() {
+bool video_finish(std::string& error) {
     {
         std::lock_guard<std::mutex> hold(stream.lock);
         stream.closing = true;
+        stream.queued.notify_one();
     }
-    wake_feeder();
-    if (stream.feeder.joinable()) stream.feeder.join();
-    close_fd(stream.wake_fd);
-    const int status = stream.child > 0 ? cleanup_wait_child(stream.child) : -1;
-    stream.child = -1;
-    return status == 0 && !stream.failed;
+    if (stream.encoder.joinable()) stream.encoder.join();
+    int result = 0;
+    if (!stream.failed) {
+        // The last short frame of sound (the AAC encoder takes one at the end), then what both
+        // encoders still hold.
+        if (stream.sound_filled > 0) result = encode_sound();
+        if (result >= 0) result = encode(stream.audio, stream.audio_out, nullptr);
+        if (result >= 0) result = encode(stream.video, stream.video_out, nullptr);
+        if (result >= 0) result = av_write_trailer(stream.muxer);
+        if (result >= 0) result = avio_closep(&stream.muxer->pb);
+        if (result < 0) fail_locked("finishing it failed: " + reason(result));
+    }
+    const bool made = !stream.failed;
+    if (!made) error = failure(stream.error);
+    release();
+    return made;
 }

@@ -350,9 +350,6 @@ TEST(Recorder, RefusesBadOptionsAndScriptsBeforeRunning) {
         {"--wav " + dir, "is a folder"},
         // 1,500,000 turns at 60 Hz are 4.4 GB of sound: more than a WAV's sizes can say.
         {"--frames 1500000 --wav " + dir + "/long.wav", "4 GiB"},
-        // Frames 10 s apart over 10 min: the encoder holds dozens of them, so minutes of sound would
-        // wait for it; 100 s of intro at that interval, or 10 min at 2 s, fit.
-        {"--frames 36000 --png-every 600 --video " + dir + "/sparse.mp4", "MB of sound would wait"},
         {"--trace " + dir + "/x --wav " + dir + "/x", "same file"},
         {"--wav " + dir + "/x --video " + dir + "/../" + std::filesystem::path(dir).filename().string() +
              "/x",
@@ -427,62 +424,57 @@ TEST(Recorder, SignalsStopTheRunBetweenTurnsAndLeaveWholeFiles) {
     }
 }
 
-TEST(Recorder, AnEndedVideoLeavesNoEncoderNoVideoAndNoTemporaryFiles) {
-    // ffmpeg itself, and an encoder that ignores SIGTERM and has to be killed.
-    for (const bool stubborn : {false, true}) {
+TEST(Recorder, AnInterruptedVideoLeavesNoVideoAndNoTemporaryFiles) {
+    for (int sig : {SIGINT, SIGTERM}) {
         std::string dir = scratch("video-signal");
         std::filesystem::create_directories(dir + "/tmp");
-        std::string path;
-        if (stubborn) {
-            std::filesystem::create_directories(dir + "/bin");
-            std::ofstream(dir + "/bin/ffmpeg") << "#!/bin/sh\ntrap '' TERM\nexec sleep 120\n";
-            std::filesystem::permissions(dir + "/bin/ffmpeg", std::filesystem::perms::owner_all);
-            path = "PATH='" + dir + "/bin':\"$PATH\" ";
-        }
-        const pid_t pid = start_recorder("--frames 600 --png-every 10 --video " + dir + "/v.mp4",
-                                         dir + "/stderr.txt", path + "TMPDIR='" + dir + "/tmp'");
-        std::vector<pid_t> encoder;
-        for (int i = 0; i < 12000 && encoder.empty(); ++i) {
+        const pid_t pid = start_recorder("--frames 100000 --png-every 10 --video " + dir + "/v.mp4",
+                                         dir + "/stderr.txt", "TMPDIR='" + dir + "/tmp'");
+        // Stop it once the encoder has written some of the video.
+        std::error_code none;
+        for (int i = 0; i < 12000 && std::filesystem::file_size(dir + "/v.mp4", none) + 1 < 100001; ++i)
             pause_ms(5);
-            encoder = children_of(pid);
-        }
-        ASSERT_EQ(encoder.size(), 1u) << "no encoder seen";
-        if (stubborn) pause_ms(100);  // until the encoder's shell has set its trap
-        kill(pid, SIGTERM);
+        ASSERT_GT(std::filesystem::file_size(dir + "/v.mp4", none) + 1, 100001u) << "no video written";
+        EXPECT_TRUE(children_of(pid).empty()) << "the video is encoded in the recorder itself";
+        kill(pid, sig);
         const int status = wait_recorder(pid);
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << slurp(dir + "/stderr.txt");
-        EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(encoder[0])))
-            << "the encoder lives on";
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << slurp(dir + "/stderr.txt");
+        EXPECT_NE(slurp(dir + "/stderr.txt").find("no video was made"), std::string::npos);
         EXPECT_FALSE(std::filesystem::exists(dir + "/v.mp4"));
         EXPECT_TRUE(listing(dir + "/tmp").empty());
     }
 }
 
-TEST(Recorder, AFailedVideoLeavesNothingBehind) {
-    // An encoder that writes part of its output and fails at once, or after taking a few frames.
-    for (const char* read : {"", "head -c 5000000 >/dev/null\n"}) {
+TEST(Recorder, AVideoEncoderThatIsMissingOrWillNotStartLeavesAnOlderFileAlone) {
+    // libavcodec without libx264, or a libx264 that fails to open: the run fails before the file
+    // is opened, so an earlier video of that name stays as it was.
+    struct Case {
+        const char* fails;    // ZT_ENCODER_FAILS for the preloaded library
+        const char* message;  // part of what the run must say
+    } cases[] = {{"missing", "no libx264 encoder"}, {"start", "could not make the video"}};
+    for (const auto& c : cases) {
         std::string dir = scratch("video-fail");
-        std::filesystem::create_directories(dir + "/bin");
         std::filesystem::create_directory(dir + "/tmp");
-        std::ofstream(dir + "/bin/ffmpeg")
-            << "#!/bin/sh\nfor a; do out=$a; done\nprintf part > \"${out#file:}\"\n"
-            << read << "exit 1\n";
-        std::filesystem::permissions(dir + "/bin/ffmpeg", std::filesystem::perms::owner_all);
+        std::ofstream(dir + "/v.mp4") << "older";
         std::string err;
-        EXPECT_EQ(record("--frames 60 --video " + dir + "/v.mp4", &err, dir,
-                         "PATH='" + dir + "/bin':\"$PATH\" TMPDIR='" + dir + "/tmp'"),
-                  2)
-            << read;
-        EXPECT_NE(err.find("could not make the video"), std::string::npos) << err;
-        EXPECT_FALSE(std::filesystem::exists(dir + "/v.mp4"));
+        // ASan checks that its runtime is loaded first; the preloaded library would come before it.
+        const std::string env =
+            std::string("LD_PRELOAD=") + ZT_ENCODER_FAILS + " ZT_ENCODER_FAILS=" + c.fails +
+            " ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0 TMPDIR='" + dir + "/tmp'";
+        EXPECT_EQ(record("--frames 60 --video " + dir + "/v.mp4", &err, dir, env), 2) << c.fails;
+        EXPECT_NE(err.find(c.message), std::string::npos) << c.fails << ": " << err;
+        EXPECT_EQ(slurp(dir + "/v.mp4"), "older") << c.fails;
         EXPECT_TRUE(listing(dir + "/tmp").empty());
     }
 }
 
-// What ffprobe says of a video's streams: "codec|rate|frames" a line.
+// What ffprobe says of a video's streams, a line each: "codec|range|matrix|rate|seconds|frames" for
+// the picture, "codec|rate|seconds|frames" for the sound.
 std::string video_streams(const std::string& video, const std::string& dir) {
     const std::string out = dir + "/streams.txt";
-    std::system(("ffprobe -v error -count_frames -show_entries stream=codec_name,r_frame_rate,nb_read_frames "
+    std::system(("ffprobe -v error -count_frames -show_entries "
+                 "stream=codec_name,color_range,color_space,r_frame_rate,duration,"
+                 "nb_read_frames "
                  "-of compact=p=0:nk=1 'file:" +
                  video + "' >'" + out + "' 2>&1")
                     .c_str());
@@ -490,9 +482,9 @@ std::string video_streams(const std::string& video, const std::string& dir) {
 }
 
 TEST(Recorder, VideoIsStreamedToTheEncoder) {
-    // The frames and the sound reach ffmpeg through pipes: nothing goes to the temporary folder,
-    // the kept frames make the video at their rate with all the sound, and the same options give
-    // the same bytes.
+    // The frames and the sound are encoded as the run makes them: nothing goes to the temporary
+    // folder, the kept frames make the video at their rate, the sound spans the same time, and the
+    // same options give the same bytes.
     std::string a = scratch("video-a"), b = scratch("video-b");
     for (const std::string& dir : {a, b}) {
         std::filesystem::create_directory(dir + "/tmp");
@@ -501,11 +493,14 @@ TEST(Recorder, VideoIsStreamedToTheEncoder) {
                   0);
         EXPECT_TRUE(listing(dir + "/tmp").empty());
     }
-    EXPECT_EQ(video_streams(a + "/v.mp4", a), "h264|20/1|20\naac|0/0|44\n");
+    // Limited-range BT.601 colours, as the converter makes them.
+    EXPECT_EQ(video_streams(a + "/v.mp4", a), "h264|tv|smpte170m|20/1|1.000000|20\naac|0/0|1.000000|44\n");
     EXPECT_EQ(slurp(a + "/v.mp4"), slurp(b + "/v.mp4"));
     // Frame files beside it, and another quality.
     ASSERT_EQ(record("--frames 4 --crf 30 --video " + b + "/w.mp4 --png " + b + "/png", nullptr, b), 0);
-    EXPECT_EQ(video_streams(b + "/w.mp4", b), "h264|60/1|4\naac|0/0|3\n");
+    // 2,940 samples: the AAC encoder gives its last packet 863 of the 892 it was given, as it does
+    // for the same sound from a file.
+    EXPECT_EQ(video_streams(b + "/w.mp4", b), "h264|tv|smpte170m|60/1|0.066667|4\naac|0/0|0.066009|3\n");
     EXPECT_EQ(listing(b + "/png").size(), 4u);
     EXPECT_NE(slurp(b + "/w.mp4"), slurp(a + "/v.mp4"));
 }
