@@ -15,6 +15,8 @@ constexpr int SPRITE_SLOTS = 256;  // sprite numbers 0 to 255
 
 // The machine-dependent sources the layer reads. Each is one function so that a deterministic
 // headless run can replace it before setup_platform.
+struct SpriteOutline;
+
 struct PlatformSources {
     uint32_t (*ticks)();                  // milliseconds since a fixed origin, wrapping at 32 bits
     uint32_t (*random_seed)();            // seed of the random source, taken at its first draw
@@ -117,9 +119,9 @@ void sprites_drop_textures();    // forgets every sprite texture (the renderer i
 bool sprites_remake_textures();  // re-uploads every sprite after a device reset
 void sprites_free_all();         // frees every sprite with its pixels
 SDL_Texture* sprite_texture(int n, bool* keyed, int* w, int* h);  // null when n holds none
-// Sprite n's texture with its pixels in it, once they are decoded; null when n holds none (or the
-// pixels could not be put in: the sprite is then freed).
-SDL_Texture* sprite_drawable(int n);
+// Sprite n's texture with its pixels in it, once they are decoded, and in *outline the part of it
+// worth drawing; null when n holds none (or the pixels could not be put in: the sprite is then freed).
+SDL_Texture* sprite_drawable(int n, const SpriteOutline** outline = nullptr);
 void sprite_set_filter(int n, int mode);  // sampling of sprite n's texture, applied lazily
 void images_drop_textures();
 bool images_remake_textures();

@@ -2,6 +2,7 @@
 #include "platform/platform.h"
 #include "platform/platform_internal.h"
 #include "platform/quad_state.h"
+#include "platform/sprite_outline.h"
 
 namespace {
 
@@ -33,19 +34,37 @@ void draw_quad(int q, int x, int y, int t) {
     if (!quad) return;
     if (!sprite_texture(quad->sprite, nullptr, nullptr, nullptr)) return;
     sprite_set_filter(quad->sprite, quad_state.pass_filter);
-    static const float U[4] = {0.0f, 1.0f, 0.0f, 1.0f};
-    static const float V[4] = {0.0f, 0.0f, 1.0f, 1.0f};
-    float xy[8];
-    quad_place(*quad, x, y, xy);
-    SDL_Vertex v[4];
-    for (int i = 0; i < 4; ++i) {
+    if (!display_rasterising()) return;
+    const SpriteOutline* outline = nullptr;
+    SDL_Texture* texture = sprite_drawable(quad->sprite, &outline);
+    if (!texture) return;
+    float xy[2 * OUTLINE_CORNERS], st[2 * OUTLINE_CORNERS];
+    // Nearest sampling draws the whole quad: a texel boundary falling on a pixel centre would
+    // otherwise go either way with the triangles, and show as a shifted texel, where bilinear
+    // sampling moves by a rounding step.
+    static const SpriteOutline WHOLE{};
+    const SpriteOutline& shape =
+        quad_state.pass_filter || (!outline->whole && outline->count == 0) ? *outline : WHOLE;
+    const int corners = quad_place_outline(*quad, x, y, shape, xy, st);
+    if (corners < 3) return;  // nothing of the sprite shows
+    SDL_Vertex v[OUTLINE_CORNERS];
+    for (int i = 0; i < corners; ++i) {
         v[i].position = {xy[i * 2], xy[i * 2 + 1]};
         v[i].color = {255, 255, 255, static_cast<Uint8>(alpha)};
-        v[i].tex_coord = {U[i], V[i]};
+        v[i].tex_coord = {st[i * 2], st[i * 2 + 1]};
     }
-    if (!display_rasterising()) return;
-    SDL_Texture* texture = sprite_drawable(quad->sprite);
-    if (!texture) return;
+    int fan[3 * (OUTLINE_CORNERS - 2)];
+    const int* indices = QUAD_INDICES;
+    int count = 6;
+    if (!shape.whole) {
+        count = 0;
+        for (int i = 1; i + 1 < corners; ++i) {
+            fan[count++] = 0;
+            fan[count++] = i;
+            fan[count++] = i + 1;
+        }
+        indices = fan;
+    }
     display_release_clear();
-    SDL_RenderGeometry(display.renderer, texture, v, 4, QUAD_INDICES, 6);
+    SDL_RenderGeometry(display.renderer, texture, v, corners, indices, count);
 }

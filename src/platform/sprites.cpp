@@ -2,6 +2,7 @@
 #include "platform/picture_load.h"
 #include "platform/platform.h"
 #include "platform/platform_internal.h"
+#include "platform/sprite_outline.h"
 
 namespace {
 
@@ -12,6 +13,7 @@ struct Sprite {
     bool filled = false;             // the texture holds the pixels
     bool keyed = false;              // made under SPRITE_TEXTURE_MODE
     int filter = -1;                 // sampling set on the texture: 0 nearest, 1 bilinear, -1 unknown
+    SpriteOutline outline;           // the part worth drawing, known once the texture is filled
 };
 
 struct SpriteStore {
@@ -43,6 +45,7 @@ bool fill_texture(Sprite& s) {
         s.pending = nullptr;
     }
     if (SDL_UpdateTexture(s.texture, nullptr, s.picture.rgba.data(), s.picture.width * 4) != 0) return false;
+    s.outline = sprite_outline_of(s.picture.rgba.data(), s.picture.width, s.picture.height);
     s.filled = true;
     return true;
 }
@@ -122,10 +125,13 @@ SDL_Texture* sprite_texture(int n, bool* keyed, int* w, int* h) {
     return s.texture;
 }
 
-SDL_Texture* sprite_drawable(int n) {
+SDL_Texture* sprite_drawable(int n, const SpriteOutline** outline) {
     Sprite& s = sprite_store.sprites[n];
     if (!s.texture) return nullptr;
-    if (fill_texture(s)) return s.texture;
+    if (fill_texture(s)) {
+        if (outline) *outline = &s.outline;
+        return s.texture;
+    }
     free_sprite(n);  // nothing defined to show
     return nullptr;
 }

@@ -278,6 +278,59 @@ TEST_F(DisplayTest, SizedQuadsStretchAndZeroOrMirroredSizesDrawNothing) {
     EXPECT_EQ(frame.at(239, 220), 0u);
 }
 
+TEST_F(DisplayTest, AKeyedMarginIsNotDrawnAndChangesNothing) {
+    // A blob of colours in a wide keyed margin is drawn as its outline only; the same blob with a
+    // visible texel in each corner is drawn whole. Away from those corners' own reach both frames
+    // must agree up to rounding (the triangles differ) with bilinear sampling, and exactly with
+    // nearest sampling (which draws whole quads), at every scale and turn.
+    Pixels blob = make_pixels(40, 30);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) {
+            const float dx = (x - 20) / 9.0f, dy = (y - 15) / 6.0f;
+            if (dx * dx + dy * dy < 1)
+                blob.at(x, y) = 0x00102030u + static_cast<uint32_t>(x * 0x060000 + y * 0x0700);
+        }
+    Pixels cornered = blob, corners = make_pixels(40, 30);
+    for (Pixels* p : {&cornered, &corners})
+        for (int c = 0; c < 4; ++c) p->at(c % 2 * 39, c / 2 * 29) = 0x00FFFFFF;
+    load_sprite_from(13, blob, "blob");
+    load_sprite_from(14, cornered, "cornered");
+    load_sprite_from(15, corners, "corners");
+    const struct Case {
+        int filtering, w, h;
+        float angle;
+    } cases[] = {{1, 100, 51, 0},  {1, 57, 90, 33},  {0, 100, 75, 0},
+                 {0, 61, 47, 200}, {1, -80, -60, 0}, {1, 40, 30, 0}};
+    for (const Case& c : cases) {
+        auto draw = [&](int q) -> Pixels {
+            size_quad(q, c.w, c.h);
+            rotate_quad(q, c.angle, ROTATE_ABSOLUTE);
+            clear_frame(clear_colour_of(GREEN));
+            set_quad_filtering(c.filtering);
+            EXPECT_TRUE(begin_quads());
+            draw_quad(q, 300, 200, 200);
+            end_quads();
+            read_back();
+            return frame;
+        };
+        const Pixels a = draw(13), b = draw(14), reach = draw(15);
+        int shown = 0, compared = 0;
+        for (size_t i = 0; i < a.xrgb.size(); ++i) {
+            shown += a.xrgb[i] != GREEN;
+            if (reach.xrgb[i] != GREEN) continue;
+            ++compared;
+            for (int shift : {0, 8, 16}) {
+                const int da =
+                    static_cast<int>(a.xrgb[i] >> shift & 0xFF) - static_cast<int>(b.xrgb[i] >> shift & 0xFF);
+                ASSERT_LE(std::abs(da), c.filtering ? 2 : 0)
+                    << c.w << " x " << c.h << " at " << i % 800 << ", " << i / 800;
+            }
+        }
+        EXPECT_GT(shown, 100) << c.w << " x " << c.h;
+        EXPECT_GT(compared, 400000) << c.w << " x " << c.h;
+    }
+}
+
 TEST_F(DisplayTest, SamplingChangesAtOnceInsideAPassAndEndsAsNearest) {
     // Two texels stretched over 40 pixels: nearest gives only the two colours, bilinear a ramp.
     Pixels sprite = make_pixels(2, 1);
