@@ -1,7 +1,5 @@
 // Images and 2D drawing on the SDL renderer: each image's pixels copied opaquely onto the back
 // buffer through a texture of the size it is drawn at.
-#include <vector>
-
 #include "platform/backdrop_pictures.h"
 #include "platform/platform.h"
 #include "platform/platform_internal.h"
@@ -14,18 +12,11 @@ uint64_t textures_made = 0;                // the last version given out
 
 }  // namespace
 
-// An image's texture has the back buffer's own layout (blue, green, red, a byte ignored): its opaque
-// copy is then a plain copy of pixels, which a software renderer does without running a shader
-// over each one.
 bool backdrop_texture_make(int n, const Picture& pixels) {
-    SDL_Texture* texture = SDL_CreateTexture(display.renderer, SDL_PIXELFORMAT_ARGB8888,
+    SDL_Texture* texture = SDL_CreateTexture(display.renderer, SDL_PIXELFORMAT_RGBA32,
                                              SDL_TEXTUREACCESS_STATIC, pixels.width, pixels.height);
     if (!texture) return false;
-    const int pitch = pixels.width * 4;
-    std::vector<uint8_t> laid(pixels.rgba.size());
-    if (SDL_ConvertPixels(pixels.width, pixels.height, SDL_PIXELFORMAT_RGBA32, pixels.rgba.data(), pitch,
-                          SDL_PIXELFORMAT_ARGB8888, laid.data(), pitch) != 0 ||
-        SDL_UpdateTexture(texture, nullptr, laid.data(), pitch) != 0) {
+    if (SDL_UpdateTexture(texture, nullptr, pixels.rgba.data(), pixels.width * 4) != 0) {
         SDL_DestroyTexture(texture);  // its content is undefined: better no backdrop than that
         return false;
     }
