@@ -551,22 +551,25 @@ TEST(Recorder, AFullDiskUnderTheFramesOrTheVideoEndsTheRunAtOnce) {
     }
 }
 
-TEST(Recorder, VideoFromFoldersWithPercentSigns) {
-    // ffmpeg reads % in an image sequence's name as a pattern; folder names are the user's own.
+TEST(Recorder, VideoNamesAreTakenAsTheyAre) {
+    // Names that libavformat could read otherwise, a % as an image sequence's pattern or a
+    // "pipe:" as a protocol, are the user's own names of folders and files.
     struct Case {
-        std::string png;  // --png folder under the scratch folder, or "" for the temporary one
-        std::string tmp;  // TMPDIR under the scratch folder
-    } cases[] = {{"frames%d", "tmp"}, {"", "tmp%05d"}};
+        std::string png;    // --png folder under the scratch folder, or "" for none
+        std::string tmp;    // TMPDIR under the scratch folder
+        std::string video;  // the video's name, relative to the scratch folder the run starts in
+    } cases[] = {{"frames%d", "tmp", "v.mp4"}, {"", "tmp%05d", "v%d.mp4"}, {"", "tmp", "pipe:1"}};
     for (const auto& c : cases) {
-        std::string dir = scratch("percent");
+        std::string dir = scratch("names");
         std::filesystem::create_directory(dir + "/" + c.tmp);
-        const std::string png = c.png.empty() ? "" : " --png '" + dir + "/" + c.png + "'";
+        const std::string png = c.png.empty() ? "" : " --png '" + c.png + "'";
         std::string err;
-        ASSERT_EQ(record("--frames 30" + png + " --video " + dir + "/v.mp4", &err, dir,
-                         "TMPDIR='" + dir + "/" + c.tmp + "'"),
+        ASSERT_EQ(record("--frames 30" + png + " --video '" + c.video + "' >'" + dir + "/stdout.txt'", &err,
+                         dir, "cd '" + dir + "' && TMPDIR='" + dir + "/" + c.tmp + "'"),
                   0)
             << err;
-        EXPECT_EQ(video_frames(dir + "/v.mp4"), 30) << c.png << c.tmp;
+        EXPECT_EQ(video_frames(dir + "/" + c.video), 30) << c.video;
+        EXPECT_EQ(slurp(dir + "/stdout.txt"), "") << c.video;
         EXPECT_TRUE(listing(dir + "/" + c.tmp).empty());
         if (!c.png.empty()) {
             EXPECT_EQ(listing(dir + "/" + c.png).size(), 30u);  // frames only, no sound file
