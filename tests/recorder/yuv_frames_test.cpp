@@ -68,15 +68,15 @@ TEST(YuvFrames, PlainColoursAreTheFormulasValues) {
 }
 
 TEST(YuvFrames, ChromaIsTheAverageOfEachTwoByTwoBlock) {
-    // On black, the block of pixels 2-3 across and 2-3 down: red, yellow, blue, black.
+    // On black, the block of pixels 2-3 across and 2-3 down: red, yellow, blue, green.
     std::vector<uint32_t> frame(static_cast<size_t>(YUV_WIDTH) * 6, 0);
-    const uint32_t block[2][2] = {{0xff0000, 0xffff00}, {0x0000ff, 0x000000}};
+    const uint32_t block[2][2] = {{0xff0000, 0xffff00}, {0x0000ff, 0x00ff00}};
     for (int dy = 0; dy < 2; ++dy)
         for (int dx = 0; dx < 2; ++dx)
             frame[static_cast<size_t>(2 + dy) * YUV_WIDTH + 2 + dx] = block[dy][dx];
     Planes planes(6);
     planes.convert(frame);
-    const Yuv mean = bt601((255 + 255) / 4.0, 255 / 4.0, 255 / 4.0);
+    const Yuv mean = bt601((255 + 255) / 4.0, (255 + 255) / 4.0, 255 / 4.0);
     EXPECT_EQ(planes.at(2, 2).u, mean.u);
     EXPECT_EQ(planes.at(2, 2).v, mean.v);
     // Each pixel keeps its own luma, and the blocks around stay black's chroma.
