@@ -481,6 +481,46 @@ std::string video_streams(const std::string& video, const std::string& dir) {
     return slurp(out);
 }
 
+// How close a video's decoded sound is to the WAV of the same run, channel by channel: the
+// signal-to-noise ratio in dB of each, or nothing when the video's sound could not be decoded.
+std::vector<double> sound_likeness(const std::string& video, const std::string& wav, const std::string& dir) {
+    const std::string raw = dir + "/decoded.raw";
+    if (std::system(
+            ("ffmpeg -nostdin -v error -y -i 'file:" + video + "' -map 0:a -f s16le -ac 2 'file:" + raw + "'")
+                .c_str()) != 0)
+        return {};
+    const std::string want = slurp(wav).substr(44), got = slurp(raw);
+    const auto sample = [](const std::string& bytes, size_t i) {
+        return static_cast<int16_t>(static_cast<uint8_t>(bytes[2 * i]) |
+                                    static_cast<uint8_t>(bytes[2 * i + 1]) << 8);
+    };
+    std::vector<double> out;
+    for (size_t channel = 0; channel < 2; ++channel) {
+        double signal = 0, noise = 0;
+        for (size_t i = channel; i < std::min(want.size(), got.size()) / 2; i += 2) {
+            const double w = sample(want, i), g = sample(got, i);
+            signal += w * w;
+            noise += (w - g) * (w - g);
+        }
+        out.push_back(10 * std::log10(signal / std::max(noise, 1.0)));
+    }
+    return out;
+}
+
+// How close a video's decoded pictures are to the PNG frames of the same run: their mean PSNR in
+// dB over red, green and blue, as ffmpeg measures it, or -1 when it could not.
+double picture_likeness(const std::string& video, const std::string& png, const std::string& dir) {
+    const std::string out = dir + "/psnr.txt";
+    std::system(
+        ("ffmpeg -nostdin -hide_banner -i 'file:" + video + "' -framerate 60 -i 'file:" + png +
+         "/frame-%05d.png' -lavfi '[0:v]format=gbrp[a];[1:v]format=gbrp[b];[a][b]psnr' -f null - 2>'" + out +
+         "'")
+            .c_str());
+    const std::string text = slurp(out);
+    const size_t at = text.find("average:");
+    return at == std::string::npos ? -1 : std::atof(text.c_str() + at + 8);
+}
+
 TEST(Recorder, VideoIsStreamedToTheEncoder) {
     // The frames and the sound are encoded as the run makes them: nothing goes to the temporary
     // folder, the kept frames make the video at their rate, the sound spans the same time, and the
@@ -488,20 +528,28 @@ TEST(Recorder, VideoIsStreamedToTheEncoder) {
     std::string a = scratch("video-a"), b = scratch("video-b");
     for (const std::string& dir : {a, b}) {
         std::filesystem::create_directory(dir + "/tmp");
-        ASSERT_EQ(record("--frames 60 --png-every 3 --video " + dir + "/v.mp4", nullptr, dir,
-                         "TMPDIR='" + dir + "/tmp'"),
+        ASSERT_EQ(record("--frames 60 --png-every 3 --video " + dir + "/v.mp4 --wav " + dir + "/s.wav",
+                         nullptr, dir, "TMPDIR='" + dir + "/tmp'"),
                   0);
         EXPECT_TRUE(listing(dir + "/tmp").empty());
     }
     // Limited-range BT.601 colours, as the converter makes them.
     EXPECT_EQ(video_streams(a + "/v.mp4", a), "h264|tv|smpte170m|20/1|1.000000|20\naac|0/0|1.000000|44\n");
     EXPECT_EQ(slurp(a + "/v.mp4"), slurp(b + "/v.mp4"));
+    // The sound is the run's, each channel in its place: 22 and 30 dB from the AAC encoder at
+    // 192 kb/s; silence, swapped channels or a wrong scale give 0 to 3.
+    const auto likeness = sound_likeness(a + "/v.mp4", a + "/s.wav", a);
+    ASSERT_EQ(likeness.size(), 2u);
+    EXPECT_GT(likeness[0], 15) << "left";
+    EXPECT_GT(likeness[1], 15) << "right";
     // Frame files beside it, and another quality.
     ASSERT_EQ(record("--frames 4 --crf 30 --video " + b + "/w.mp4 --png " + b + "/png", nullptr, b), 0);
     // 2,940 samples: the AAC encoder gives its last packet 863 of the 892 it was given, as it does
     // for the same sound from a file.
     EXPECT_EQ(video_streams(b + "/w.mp4", b), "h264|tv|smpte170m|60/1|0.066667|4\naac|0/0|0.066009|3\n");
     EXPECT_EQ(listing(b + "/png").size(), 4u);
+    // Its pictures are the frames, in their colours: about 42 dB at this quality.
+    EXPECT_GT(picture_likeness(b + "/w.mp4", b + "/png", b), 35);
     EXPECT_NE(slurp(b + "/w.mp4"), slurp(a + "/v.mp4"));
 }
 
