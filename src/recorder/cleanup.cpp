@@ -1,12 +1,9 @@
-// The recorder's signal flag and its registry of temporaries, outputs and children.
+// The recorder's signal flag and its registry of temporaries and outputs.
 #include "recorder/cleanup.h"
 
 #include <signal.h>
-#include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
@@ -25,7 +22,6 @@ struct Cleanup {
     std::atomic<int> caught{0};      // the first of SIGINT, SIGTERM, SIGHUP to arrive, or 0
     std::mutex lock;                 // guards the lists below
     std::vector<CleanupPath> paths;  // temporaries and outputs, in registration order
-    std::vector<pid_t> children;     // children not waited for yet
 };
 
 Cleanup cleanup;
@@ -37,26 +33,8 @@ void on_signal(int sig) {
     cleanup.caught.compare_exchange_strong(none, sig);
 }
 
-void pause_ms(long ms) {
-    timespec t{0, ms * 1000000L};
-    nanosleep(&t, nullptr);
-}
-
-// Asks a child to stop, and forces it after 2 s; reaps it either way.
-void end_child(pid_t pid) {
-    kill(pid, SIGTERM);
-    for (int waited = 0; waited < 2000; waited += 10) {
-        if (waitpid(pid, nullptr, WNOHANG) != 0) return;  // gone, or not ours to wait for
-        pause_ms(10);
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-}
-
-// With the lock held: every child ended, every temporary and unkept output removed.
+// With the lock held: every temporary and unkept output removed.
 void undo_locked() {
-    for (pid_t pid : cleanup.children) end_child(pid);
-    cleanup.children.clear();
     for (auto it = cleanup.paths.rbegin(); it != cleanup.paths.rend(); ++it) {
         if (it->kept) continue;
         std::error_code ignored;
@@ -100,24 +78,6 @@ void cleanup_keep(const std::string& path) {
     std::lock_guard<std::mutex> hold(cleanup.lock);
     for (auto& p : cleanup.paths)
         if (!p.temporary && p.path == path) p.kept = true;
-}
-
-void cleanup_child(pid_t pid) {
-    std::lock_guard<std::mutex> hold(cleanup.lock);
-    cleanup.children.push_back(pid);
-}
-
-int cleanup_wait_child(pid_t pid) {
-    int status = 0;
-    pid_t got = 0;
-    while ((got = waitpid(pid, &status, WNOHANG)) == 0 && !cleanup_interrupted()) pause_ms(10);
-    if (got == 0) end_child(pid);
-    {
-        std::lock_guard<std::mutex> hold(cleanup.lock);
-        auto& c = cleanup.children;
-        c.erase(std::remove(c.begin(), c.end(), pid), c.end());
-    }
-    return got == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 void cleanup_finish() {

@@ -1,20 +1,15 @@
-// Signals and leftovers of a recording: what an interrupted or failed run ends and removes.
+// Signals and leftovers of a recording: what an interrupted or failed run removes.
 //
 // cleanup_start installs handlers for SIGINT, SIGTERM and SIGHUP that only set a flag, and ignores
-// SIGPIPE and SIGXFSZ so that writing to a child that died, or past the file size limit, is an
-// ordinary write error. The turn loop polls
-// cleanup_interrupted() once a turn and winds down; so does any wait for a child
-// (cleanup_wait_child). Every function may be called from any thread. A child inherits the
-// ignored SIGPIPE and SIGXFSZ: give them back their defaults when spawning (POSIX_SPAWN_SETSIGDEF).
+// SIGPIPE and SIGXFSZ so that writing to a closed pipe, or past the file size limit, is an
+// ordinary write error. The turn loop polls cleanup_interrupted() once a turn and winds down; so
+// does any wait for the video's encoder. Every function may be called from any thread.
 //
 // What a run registers is dealt with when it ends:
 //   temporary file or folder   removed whatever happens (cleanup_finish, cleanup_fail)
 //   output file                removed unless cleanup_keep was called once it was whole (only a
 //                              regular file: a device such as /dev/null or a symlink is left alone)
-//   child process              sent SIGTERM (SIGKILL after 2 s) and reaped, unless it was waited for
 #pragma once
-
-#include <sys/types.h>
 
 #include <string>
 
@@ -30,17 +25,11 @@ void cleanup_temporary(const std::string& path);
 void cleanup_output(const std::string& path);
 // The output is complete and valid: it stays.
 void cleanup_keep(const std::string& path);
-// A child process to end if the run ends before the child does.
-void cleanup_child(pid_t pid);
-// Waits for a registered child; on an interruption ends it instead. Returns the child's exit
-// code, or -1 when it died by a signal, was ended, or could not be waited for.
-int cleanup_wait_child(pid_t pid);
-
-// The end of a run that went well or was interrupted: ends children, removes temporaries and
-// outputs not kept. After an interruption the process then ends by the same signal, so the
-// caller sees a non-zero status; otherwise it returns.
+// The end of a run that went well or was interrupted: removes temporaries and outputs not kept.
+// After an interruption the process then ends by the same signal, so the caller sees a non-zero
+// status; otherwise it returns.
 void cleanup_finish();
-// The end of a failed run: prints "zorva-telik-record: message", ends children, removes
-// temporaries and every output not kept, and exits with status 2 (without running destructors,
-// so threads still running do not matter).
+// The end of a failed run: prints "zorva-telik-record: message", removes temporaries and every
+// output not kept, and exits with status 2 (without running destructors, so threads still running
+// do not matter).
 [[noreturn]] void cleanup_fail(const std::string& message);
