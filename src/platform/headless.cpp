@@ -15,7 +15,6 @@
 #include <mutex>
 #include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include "platform/music_feeder.h"
@@ -223,22 +222,16 @@ void read_frame(GLuint fb, uint32_t* xrgb) {
     gl.bind_framebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(bound));
 }
 
-// The byte order the reader's context takes laid pixels in: desktop GL takes the back buffer's own
-// (blue, green, red, unused), which it copies as they are; OpenGL ES takes red, green, blue,
-// alpha, converting each pixel.
-GLenum lay_format(const Reader& r) { return r.egl_api == EGL_OPENGL_API ? GL_BGRA : GL_RGBA; }
-
-// Writes an image's pixels, in that byte order, into the texture named name; false when that failed.
-
-bool lay_image(GLuint name, GLenum format, const std::vector<uint8_t>& pixels) {
+// Writes an image's pixels into the texture named name; false when that failed.
+bool lay_image(GLuint name, const std::vector<uint8_t>& rgba) {
     ReadBackCalls& gl = read_back.gl;
     while (gl.get_error() != GL_NO_ERROR) {
     }
     gl.bind_texture(GL_TEXTURE_2D, name);
     gl.pixel_store(GL_UNPACK_ALIGNMENT, 4);
     gl.pixel_store(GL_UNPACK_ROW_LENGTH, 0);
-    gl.tex_sub_image(GL_TEXTURE_2D, 0, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT, format, GL_UNSIGNED_BYTE,
-                     pixels.data());
+    gl.tex_sub_image(GL_TEXTURE_2D, 0, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE,
+                     rgba.data());
     gl.bind_texture(GL_TEXTURE_2D, 0);
     return gl.get_error() == GL_NO_ERROR;
 }
@@ -274,7 +267,7 @@ void reader_run(Reader* r) {
         } else if (dropping && f.done) {
             read_back.gl.delete_sync(f.done);
         }
-        const bool laid = read && f.pixels && lay_image(r->textures[f.buffer], lay_format(*r), *f.pixels);
+        const bool laid = read && f.pixels && lay_image(r->textures[f.buffer], *f.pixels);
         hold.lock();
         r->laid[f.buffer] = laid ? f.lay : LaidImage();
         r->state[f.buffer] = read ? BUFFER_READ : BUFFER_UNREADABLE;
@@ -474,10 +467,8 @@ void queue_frame(bool kept, long number) {
         if (f.lay.number >= 0) {
             if (read_back.lay.number != f.lay.number || read_back.lay.version != f.lay.version) {
                 const size_t bytes = static_cast<size_t>(SCREEN_WIDTH) * SCREEN_HEIGHT * 4;
-                auto pixels = std::make_shared<std::vector<uint8_t>>(f.lay.rgba, f.lay.rgba + bytes);
-                if (lay_format(*reader) == GL_BGRA)
-                    for (size_t i = 0; i < bytes; i += 4) std::swap((*pixels)[i], (*pixels)[i + 2]);
-                read_back.lay_pixels = std::move(pixels);
+                read_back.lay_pixels =
+                    std::make_shared<const std::vector<uint8_t>>(f.lay.rgba, f.lay.rgba + bytes);
                 read_back.lay = f.lay;
             }
             f.pixels = read_back.lay_pixels;
