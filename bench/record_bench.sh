@@ -86,11 +86,13 @@ rm -rf "$out"/ours* "$out"/theirs*
 if [ "${BENCH_MEMORY:-1}" != 0 ]; then
   # The recorder's peak memory, its video encoder included, read while it runs: kept frames far
   # apart must not let the renderer's queued work pile up between them, nor the sound waiting for
-  # the video's encoder grow past its limit.
-  peak() {  # peak RECORDER-OPTIONS...
+  # the video's encoder grow past its limit. The video rows also give the ffmpeg program's own
+  # peak encoding the raw frames with the same settings: the encoder's share, which the target
+  # for the recorder's own memory leaves out.
+  peak() {  # peak COMMAND...
     local pid kb=0 now
-    rm -rf "$out/mem" "$out/mem.mp4"
-    "$recorder" "$@" >/dev/null 2>&1 &
+    rm -rf "$out/mem" "$out/mem.mp4" "$out"/theirs*
+    "$@" >/dev/null 2>&1 &
     pid=$!
     while kill -0 "$pid" 2>/dev/null; do
       now=$(awk '/^VmHWM/ { print $2 }' "/proc/$pid/status" 2>/dev/null || true)
@@ -100,12 +102,15 @@ if [ "${BENCH_MEMORY:-1}" != 0 ]; then
     wait "$pid" || { echo "failed: $*" >&2; exit 1; }
     echo $((kb / 1024))
   }
+  encoder=$(peak "${theirs_video[@]}")
   for run in "--frames 30000 --png-every 600 --png $out/mem" \
     "--frames 60000 --png-every 100000000 --png $out/mem" \
     "--frames 11000 --png-every 600 --video $out/mem.mp4" \
     "--frames 30000 --png-every 118 --video $out/mem.mp4"; do
+    target="target < 200"
+    [[ $run == *--video* ]] && target="target < 200 besides the encoder; ffmpeg alone encoding $seconds s: $encoder MB"
     # shellcheck disable=SC2086  # the options are words
-    echo "peak memory, ${run//$out\//}: $(peak $run) MB ($(nproc) cores; target < 200)"
+    echo "peak memory, ${run//$out\//}: $(peak "$recorder" $run) MB ($(nproc) cores; $target)"
   done
   rm -rf "$out/mem" "$out/mem.mp4"
 fi
