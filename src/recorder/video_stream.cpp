@@ -3,7 +3,8 @@
 // libx264 and the AAC encoder and the packets to the MP4 muxer. The frame loop waits only when
 // every picture is still queued.
 //
-// The encoder is linked in (libavcodec, libavformat) rather than run as the ffmpeg program: a frame
+// The encoder runs in the recorder (libavcodec and libavformat, opened once a video is asked for:
+// av_calls.h) rather than as the ffmpeg program: a frame
 // goes to the encoder in memory, as 1.5 bytes a pixel, instead of being copied into a buffer and
 // written through a pipe that the program reads and copies again; the encoder's own threads still
 // run beside the frame loop. The settings are the ones the program would use for the same command
@@ -21,14 +22,7 @@
 #include <thread>
 #include <vector>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/error.h>
-#include <libavutil/opt.h>
-}
-
+#include "recorder/av_calls.h"
 #include "recorder/cleanup.h"
 #include "recorder/yuv_frames.h"
 
@@ -74,10 +68,11 @@ struct VideoStream {
 };
 
 VideoStream stream;
+const AvCalls* av = nullptr;  // the encoding libraries, once opened
 
 std::string reason(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
+    av->av_strerror(code, text, sizeof text);
     return text;
 }
 
@@ -91,19 +86,19 @@ void fail_locked(const std::string& what) {
 // Hands every packet the encoder has ready to the muxer; 0 or an error code.
 int write_packets(AVCodecContext* encoder, AVStream* out) {
     for (;;) {
-        int got = avcodec_receive_packet(encoder, stream.packet);
+        int got = av->avcodec_receive_packet(encoder, stream.packet);
         if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return 0;
         if (got < 0) return got;
-        av_packet_rescale_ts(stream.packet, encoder->time_base, out->time_base);
+        av->av_packet_rescale_ts(stream.packet, encoder->time_base, out->time_base);
         stream.packet->stream_index = out->index;
         // The muxer takes the packet's data; packets of the two streams are put in time order.
-        if ((got = av_interleaved_write_frame(stream.muxer, stream.packet)) < 0) return got;
+        if ((got = av->av_interleaved_write_frame(stream.muxer, stream.packet)) < 0) return got;
     }
 }
 
 // Encodes a frame, or flushes the encoder with none; 0 or an error code.
 int encode(AVCodecContext* encoder, AVStream* out, const AVFrame* frame) {
-    const int sent = avcodec_send_frame(encoder, frame);
+    const int sent = av->avcodec_send_frame(encoder, frame);
     return sent < 0 ? sent : write_packets(encoder, out);
 }
 
@@ -133,7 +128,7 @@ int add_sound(const std::vector<int16_t>& samples) {
     const int frame_size = stream.audio->frame_size;
     for (size_t at = 0; at < samples.size();) {
         if (stream.sound_filled == 0) {
-            const int writable = av_frame_make_writable(stream.sound);
+            const int writable = av->av_frame_make_writable(stream.sound);
             if (writable < 0) return writable;
         }
         auto* left = reinterpret_cast<float*>(stream.sound->data[0]) + stream.sound_filled;
@@ -189,51 +184,52 @@ void run_encoder() {
 
 // A YUV picture of the frame's size; false when there was no memory for it.
 bool new_picture(AVFrame* picture) {
-    av_frame_unref(picture);
+    av->av_frame_unref(picture);
     picture->format = AV_PIX_FMT_YUV420P;
     picture->width = FRAME_WIDTH;
     picture->height = FRAME_HEIGHT;
-    return av_frame_get_buffer(picture, 0) == 0;
+    return av->av_frame_get_buffer(picture, 0) == 0;
 }
 
 void release() {
     if (stream.muxer) {
-        avio_closep(&stream.muxer->pb);
-        avformat_free_context(stream.muxer);
+        av->avio_closep(&stream.muxer->pb);
+        av->avformat_free_context(stream.muxer);
         stream.muxer = nullptr;
     }
-    avcodec_free_context(&stream.video);
-    avcodec_free_context(&stream.audio);
-    av_packet_free(&stream.packet);
-    av_frame_free(&stream.sound);
-    for (AVFrame*& picture : stream.pictures) av_frame_free(&picture);
+    av->avcodec_free_context(&stream.video);
+    av->avcodec_free_context(&stream.audio);
+    av->av_packet_free(&stream.packet);
+    av->av_frame_free(&stream.sound);
+    for (AVFrame*& picture : stream.pictures) av->av_frame_free(&picture);
     stream.pictures.clear();
 }
 
 // Opens an encoder with the muxer's header placement; 0 or an error code.
 int open_encoder(AVCodecContext* encoder, const AVCodec* codec, const AVOutputFormat* format) {
     if (format->flags & AVFMT_GLOBALHEADER) encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    return avcodec_open2(encoder, codec, nullptr);
+    return av->avcodec_open2(encoder, codec, nullptr);
 }
 
 // Sets up the encoders, the file and its header; "" or what went wrong.
 std::string open_stream(const std::string& path, const VideoSettings& settings) {
-    const AVCodec* x264 = avcodec_find_encoder_by_name("libx264");
-    const AVCodec* aac = avcodec_find_encoder_by_name("aac");
+    const AVCodec* x264 = av->avcodec_find_encoder_by_name("libx264");
+    const AVCodec* aac = av->avcodec_find_encoder_by_name("aac");
     if (!x264) return "this libavcodec has no libx264 encoder";
     if (!aac) return "this libavcodec has no AAC encoder";
-    const AVOutputFormat* mp4 = av_guess_format("mp4", nullptr, nullptr);
+    const AVOutputFormat* mp4 = av->av_guess_format("mp4", nullptr, nullptr);
     if (!mp4) return "this libavformat has no MP4 muxer";
-    stream.video = avcodec_alloc_context3(x264);
-    stream.audio = avcodec_alloc_context3(aac);
-    stream.packet = av_packet_alloc();
-    stream.sound = av_frame_alloc();
+    stream.video = av->avcodec_alloc_context3(x264);
+    stream.audio = av->avcodec_alloc_context3(aac);
+    stream.packet = av->av_packet_alloc();
+    stream.sound = av->av_frame_alloc();
     if (!stream.video || !stream.audio || !stream.packet || !stream.sound) return "out of memory";
 
     // H.264 at the frame rate of the kept frames; the thread count and everything not named here
     // are libx264's own for preset medium.
     AVCodecContext* v = stream.video;
-    av_reduce(&v->framerate.num, &v->framerate.den, settings.frames_per_second, settings.interval, INT32_MAX);
+    av->av_reduce(&v->framerate.num, &v->framerate.den, settings.frames_per_second, settings.interval,
+                  INT32_MAX);
     v->time_base = av_inv_q(v->framerate);
     v->width = FRAME_WIDTH;
     v->height = FRAME_HEIGHT;
@@ -246,8 +242,8 @@ std::string open_stream(const std::string& path, const VideoSettings& settings) 
     v->color_trc = AVCOL_TRC_SMPTE170M;
     v->chroma_sample_location = AVCHROMA_LOC_CENTER;
     v->thread_count = 0;  // libx264 chooses from the cores
-    av_opt_set(v->priv_data, "preset", "medium", 0);
-    av_opt_set_double(v->priv_data, "crf", settings.crf, 0);
+    av->av_opt_set(v->priv_data, "preset", "medium", 0);
+    av->av_opt_set_double(v->priv_data, "crf", settings.crf, 0);
     int result = open_encoder(v, x264, mp4);
     if (result < 0) return "libx264 would not start: " + reason(result);
 
@@ -257,37 +253,37 @@ std::string open_stream(const std::string& path, const VideoSettings& settings) 
     a->time_base = {1, SOUND_RATE_HZ};
     a->bit_rate = SOUND_BIT_RATE;
     const AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-    av_channel_layout_copy(&a->ch_layout, &stereo);
+    av->av_channel_layout_copy(&a->ch_layout, &stereo);
     if ((result = open_encoder(a, aac, mp4)) < 0) return "the AAC encoder would not start: " + reason(result);
     stream.sound->format = a->sample_fmt;
     stream.sound->sample_rate = a->sample_rate;
     stream.sound->nb_samples = a->frame_size;
-    av_channel_layout_copy(&stream.sound->ch_layout, &a->ch_layout);
-    if (av_frame_get_buffer(stream.sound, 0) < 0) return "out of memory";
+    av->av_channel_layout_copy(&stream.sound->ch_layout, &a->ch_layout);
+    if (av->av_frame_get_buffer(stream.sound, 0) < 0) return "out of memory";
     for (int i = 0; i < PICTURES; ++i) {
-        stream.pictures.push_back(av_frame_alloc());
+        stream.pictures.push_back(av->av_frame_alloc());
         if (!stream.pictures.back() || !new_picture(stream.pictures.back())) return "out of memory";
         stream.free_pictures.push_back(i);
     }
 
-    if ((result = avformat_alloc_output_context2(&stream.muxer, mp4, nullptr, nullptr)) < 0)
+    if ((result = av->avformat_alloc_output_context2(&stream.muxer, mp4, nullptr, nullptr)) < 0)
         return "no MP4 muxer: " + reason(result);
     // No library version in the file: the same run makes the same bytes.
     stream.muxer->flags |= AVFMT_FLAG_BITEXACT;
-    stream.video_out = avformat_new_stream(stream.muxer, nullptr);
-    stream.audio_out = avformat_new_stream(stream.muxer, nullptr);
+    stream.video_out = av->avformat_new_stream(stream.muxer, nullptr);
+    stream.audio_out = av->avformat_new_stream(stream.muxer, nullptr);
     if (!stream.video_out || !stream.audio_out) return "out of memory";
     for (auto [encoder, out] : {std::pair{v, stream.video_out}, std::pair{a, stream.audio_out}}) {
-        if ((result = avcodec_parameters_from_context(out->codecpar, encoder)) < 0) return reason(result);
+        if ((result = av->avcodec_parameters_from_context(out->codecpar, encoder)) < 0) return reason(result);
         out->time_base = encoder->time_base;
     }
     stream.video_out->avg_frame_rate = v->framerate;
     // The file protocol takes the path as it is: no name is read as another protocol ("http:...").
-    if ((result = avio_open(&stream.muxer->pb, ("file:" + path).c_str(), AVIO_FLAG_WRITE)) < 0)
+    if ((result = av->avio_open(&stream.muxer->pb, ("file:" + path).c_str(), AVIO_FLAG_WRITE)) < 0)
         return reason(result);
     // From here on a failed or interrupted run removes what was written.
     cleanup_output(path);
-    if ((result = avformat_write_header(stream.muxer, nullptr)) < 0) return reason(result);
+    if ((result = av->avformat_write_header(stream.muxer, nullptr)) < 0) return reason(result);
     return "";
 }
 
@@ -298,7 +294,8 @@ std::string failure(const std::string& why) {
 }  // namespace
 
 bool video_available(std::string& error) {
-    if (!avcodec_find_encoder_by_name("libx264")) {
+    if (!av && !(av = av_calls(error))) return false;
+    if (!av->avcodec_find_encoder_by_name("libx264")) {
         error = "this libavcodec has no libx264 encoder, so no video can be made";
         return false;
     }
@@ -306,7 +303,8 @@ bool video_available(std::string& error) {
 }
 
 bool video_start(const std::string& path, const VideoSettings& settings, std::string& error) {
-    av_log_set_level(AV_LOG_ERROR);
+    if (!av && !(av = av_calls(error))) return false;
+    av->av_log_set_level(AV_LOG_ERROR);
     stream.path = path;
     const std::string why = open_stream(path, settings);
     if (!why.empty()) {
@@ -331,7 +329,7 @@ void video_frame(const uint32_t* xrgb) {
     // The encoder gave back its reference to the picture before it was freed; a new buffer
     // otherwise.
     AVFrame* picture = stream.pictures[static_cast<size_t>(index)];
-    const bool ready = av_frame_is_writable(picture) || new_picture(picture);
+    const bool ready = av->av_frame_is_writable(picture) || new_picture(picture);
     if (ready)
         yuv_from_xrgb(xrgb, FRAME_HEIGHT, picture->data[0], picture->linesize[0], picture->data[1],
                       picture->linesize[1], picture->data[2], picture->linesize[2]);
@@ -377,8 +375,8 @@ bool video_finish(std::string& error) {
         if (stream.sound_filled > 0) result = encode_sound();
         if (result >= 0) result = encode(stream.audio, stream.audio_out, nullptr);
         if (result >= 0) result = encode(stream.video, stream.video_out, nullptr);
-        if (result >= 0) result = av_write_trailer(stream.muxer);
-        if (result >= 0) result = avio_closep(&stream.muxer->pb);
+        if (result >= 0) result = av->av_write_trailer(stream.muxer);
+        if (result >= 0) result = av->avio_closep(&stream.muxer->pb);
         if (result < 0) fail_locked("finishing it failed: " + reason(result));
     }
     const bool made = !stream.failed;

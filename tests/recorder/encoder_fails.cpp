@@ -1,5 +1,6 @@
-// Preloaded into a recorder run: libavcodec as a build without libx264 would be
-// (ZT_ENCODER_FAILS=missing), or with a libx264 that will not start (ZT_ENCODER_FAILS=start).
+// Preloaded into a recorder run: a machine without libavformat (ZT_ENCODER_FAILS=unopened),
+// libavcodec as a build without libx264 would be (ZT_ENCODER_FAILS=missing), or with a libx264
+// that will not start (ZT_ENCODER_FAILS=start).
 #include <dlfcn.h>
 
 #include <cerrno>
@@ -18,6 +19,13 @@ bool failing(const char* how) {
 }
 
 }  // namespace
+
+extern "C" void* dlopen(const char* name, int flags) {
+    if (failing("unopened") && name && std::strncmp(name, "libavformat", 11) == 0) return nullptr;
+    using Open = void* (*)(const char*, int);
+    static const auto real = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "dlopen"));
+    return real(name, flags);
+}
 
 extern "C" const AVCodec* avcodec_find_encoder_by_name(const char* name) {
     if (failing("missing") && std::strcmp(name, "libx264") == 0) return nullptr;

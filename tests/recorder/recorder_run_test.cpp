@@ -446,12 +446,14 @@ TEST(Recorder, AnInterruptedVideoLeavesNoVideoAndNoTemporaryFiles) {
 }
 
 TEST(Recorder, AVideoEncoderThatIsMissingOrWillNotStartLeavesAnOlderFileAlone) {
-    // libavcodec without libx264, or a libx264 that fails to open: the run fails before the file
-    // is opened, so an earlier video of that name stays as it was.
+    // No libavformat to open, libavcodec without libx264, or a libx264 that fails to open: the run
+    // fails before the file is opened, so an earlier video of that name stays as it was.
     struct Case {
         const char* fails;    // ZT_ENCODER_FAILS for the preloaded library
         const char* message;  // part of what the run must say
-    } cases[] = {{"missing", "no libx264 encoder"}, {"start", "could not make the video"}};
+    } cases[] = {{"unopened", "cannot open libavformat.so."},
+                 {"missing", "no libx264 encoder"},
+                 {"start", "could not make the video"}};
     for (const auto& c : cases) {
         std::string dir = scratch("video-fail");
         std::filesystem::create_directory(dir + "/tmp");
