@@ -13,10 +13,10 @@
 
 constexpr int SPRITE_SLOTS = 256;  // sprite numbers 0 to 255
 
-// The machine-dependent sources the layer reads. Each is one function so that a deterministic
-// headless run can replace it before setup_platform.
 struct SpriteOutline;
 
+// The machine-dependent sources the layer reads. Each is one function so that a deterministic
+// headless run can replace it before setup_platform.
 struct PlatformSources {
     uint32_t (*ticks)();                  // milliseconds since a fixed origin, wrapping at 32 bits
     uint32_t (*random_seed)();            // seed of the random source, taken at its first draw

@@ -1,4 +1,4 @@
-// The recorder's signal flag and its registry of temporaries and outputs.
+// The recorder's signal flag and its registry of outputs.
 #include "recorder/cleanup.h"
 
 #include <signal.h>
@@ -14,14 +14,13 @@ namespace {
 
 struct CleanupPath {
     std::string path;  // as registered
-    bool temporary;    // removed whatever happens; else an output
-    bool kept;         // an output that is whole
+    bool kept;         // whole: it stays
 };
 
 struct Cleanup {
     std::atomic<int> caught{0};      // the first of SIGINT, SIGTERM, SIGHUP to arrive, or 0
     std::mutex lock;                 // guards the lists below
-    std::vector<CleanupPath> paths;  // temporaries and outputs, in registration order
+    std::vector<CleanupPath> paths;  // outputs, in registration order
 };
 
 Cleanup cleanup;
@@ -33,25 +32,16 @@ void on_signal(int sig) {
     cleanup.caught.compare_exchange_strong(none, sig);
 }
 
-// With the lock held: every temporary and unkept output removed.
+// With the lock held: every unkept output removed.
 void undo_locked() {
     for (auto it = cleanup.paths.rbegin(); it != cleanup.paths.rend(); ++it) {
-        if (it->kept) continue;
         std::error_code ignored;
-        if (it->temporary) {
-            std::filesystem::remove_all(it->path, ignored);
-        } else if (std::filesystem::symlink_status(it->path, ignored).type() ==
-                   std::filesystem::file_type::regular) {
-            // Only a plain file: an output named /dev/null or a link stays what it was.
+        // Only a plain file: an output named /dev/null or a link stays what it was.
+        if (!it->kept &&
+            std::filesystem::symlink_status(it->path, ignored).type() == std::filesystem::file_type::regular)
             std::filesystem::remove(it->path, ignored);
-        }
     }
     cleanup.paths.clear();
-}
-
-void add_path(const std::string& path, bool temporary) {
-    std::lock_guard<std::mutex> hold(cleanup.lock);
-    cleanup.paths.push_back({path, temporary, false});
 }
 
 }  // namespace
@@ -70,14 +60,15 @@ bool cleanup_interrupted() { return cleanup.caught.load() != 0; }
 
 int cleanup_signal() { return cleanup.caught.load(); }
 
-void cleanup_temporary(const std::string& path) { add_path(path, true); }
-
-void cleanup_output(const std::string& path) { add_path(path, false); }
+void cleanup_output(const std::string& path) {
+    std::lock_guard<std::mutex> hold(cleanup.lock);
+    cleanup.paths.push_back({path, false});
+}
 
 void cleanup_keep(const std::string& path) {
     std::lock_guard<std::mutex> hold(cleanup.lock);
     for (auto& p : cleanup.paths)
-        if (!p.temporary && p.path == path) p.kept = true;
+        if (p.path == path) p.kept = true;
 }
 
 void cleanup_finish() {
