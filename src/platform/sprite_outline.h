@@ -4,14 +4,16 @@
 // texels within one texel of where it falls, so texels out of that reach of every visible texel
 // only ever give fully transparent samples, which leave the frame as it was: a quad is drawn as
 // the convex outline around that reach, which changes no pixel beyond rounding. (Quads sampled
-// nearest are drawn whole: see quads.cpp.)
+// nearest are drawn whole: see quads.cpp.) The rasteriser also shades the pixels along each inner
+// side of a quad's triangles once for every triangle beside it, so the outline has few sides: a
+// fan over 16 cost it more than the bounding rectangle, one over 8 about a tenth less.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/quad_state.h"
 
-constexpr int OUTLINE_DIRECTIONS = 16;                   // sides the outline may have, besides the picture's
+constexpr int OUTLINE_DIRECTIONS = 8;                    // sides the outline may have, besides the picture's
 constexpr int OUTLINE_CORNERS = OUTLINE_DIRECTIONS + 4;  // most corners an outline can have
 
 struct SpriteOutline {
