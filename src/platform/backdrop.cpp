@@ -1,5 +1,8 @@
 // Images and 2D drawing on the SDL renderer: each image's pixels copied opaquely onto the back
-// buffer through a texture of the size it is drawn at.
+// buffer through a texture of the size it is drawn at, or, over the whole frame right after its
+// clear, written straight into the back buffer.
+#include <SDL2/SDL_opengl.h>
+
 #include "platform/backdrop_pictures.h"
 #include "platform/platform.h"
 #include "platform/platform_internal.h"
@@ -9,6 +12,67 @@ namespace {
 SDL_Texture* image_textures[IMAGE_SLOTS];  // each image's texture, by image number
 uint64_t image_versions[IMAGE_SLOTS];      // which texture each is: each one made gets a new number
 uint64_t textures_made = 0;                // the last version given out
+
+// The OpenGL calls that write a picture into the back buffer's texture, for the renderer they were
+// looked up for; null calls where that renderer is not the OpenGL one or its back buffer is not a
+// plain 2D texture.
+struct LayCalls {
+    SDL_Renderer* renderer = nullptr;
+    void(APIENTRY* tex_sub_image)(GLenum, GLint, GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, const void*);
+    void(APIENTRY* pixel_store)(GLenum, GLint);
+    void(APIENTRY* get_integer)(GLenum, GLint*);
+    GLenum(APIENTRY* get_error)();
+};
+LayCalls lay_calls;
+
+template <typename F>
+bool lookup(F& f, const char* name) {
+    f = reinterpret_cast<F>(SDL_GL_GetProcAddress(name));
+    return f != nullptr;
+}
+
+const LayCalls* lay_calls_for_renderer() {
+    LayCalls& gl = lay_calls;
+    if (gl.renderer == display.renderer) return gl.tex_sub_image ? &gl : nullptr;
+    gl = LayCalls();
+    gl.renderer = display.renderer;
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(display.renderer, &info) != 0 || SDL_strcmp(info.name, "opengl") != 0 ||
+        !lookup(gl.pixel_store, "glPixelStorei") || !lookup(gl.get_integer, "glGetIntegerv") ||
+        !lookup(gl.get_error, "glGetError") || !lookup(gl.tex_sub_image, "glTexSubImage2D")) {
+        gl.tex_sub_image = nullptr;
+        return nullptr;
+    }
+    return &gl;
+}
+
+// Writes a frame's worth of pixels into the back buffer as they are, where the OpenGL renderer
+// draws into it: a software rasteriser pays more for copying them there through a texture than for
+// the rest of the scene. False, with the buffer as it was, where it cannot.
+bool lay_into_back_buffer(const Picture& pixels) {
+    if (display.direct || !display.back_buffer || pixels.width != SCREEN_WIDTH ||
+        pixels.height != SCREEN_HEIGHT)
+        return false;
+    const LayCalls* gl = lay_calls_for_renderer();
+    if (!gl) return false;
+    SDL_RenderFlush(display.renderer);  // whatever was queued before goes first
+    if (SDL_GL_BindTexture(display.back_buffer, nullptr, nullptr) != 0) return false;
+    while (gl->get_error() != GL_NO_ERROR) {
+    }
+    GLint bound = 0;
+    gl->get_integer(GL_TEXTURE_BINDING_2D, &bound);
+    bool laid = false;
+    if (bound != 0) {
+        gl->pixel_store(GL_UNPACK_ROW_LENGTH, 0);  // the renderer sets its own before each upload
+        gl->tex_sub_image(GL_TEXTURE_2D, 0, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE,
+                          pixels.rgba.data());
+        laid = gl->get_error() == GL_NO_ERROR;
+    } else {
+        lay_calls.tex_sub_image = nullptr;  // a rectangle texture: drawn as a copy from now on
+    }
+    SDL_GL_UnbindTexture(display.back_buffer);
+    return laid;
+}
 
 }  // namespace
 
@@ -60,10 +124,20 @@ int begin_drawing(int target) {
 }
 
 void draw_image_scaled(int n, int x, int y, int w, int h) {
+    const bool whole_frame = x == 0 && y == 0 && w == SCREEN_WIDTH && h == SCREEN_HEIGHT;
+    if (display.to_screen && display.clear_held && whole_frame && backdrop_store.drawing &&
+        display_rasterising() && n >= 0 && n < IMAGE_SLOTS && backdrop_store.images[n].loaded) {
+        // Over the whole frame right after its clear: neither the clear nor a texture is needed.
+        const Picture* pixels = backdrop_pixels(n, w, h, display.max_texture_side);
+        if (pixels && lay_into_back_buffer(*pixels)) {
+            display.clear_held = false;
+            return;
+        }
+    }
     if (!backdrop_ready(n, w, h, display.max_texture_side) || !display_rasterising()) return;
     // Copied over the whole frame right after its clear: the texel under each pixel, nothing of
     // what was there before. A buffer that already holds it needs neither.
-    if (display.clear_held && x == 0 && y == 0 && w == SCREEN_WIDTH && h == SCREEN_HEIGHT) {
+    if (display.hold_clears && display.clear_held && whole_frame) {
         const BackdropImage& image = backdrop_store.images[n];
         const Picture& source = image.scaled.width == w ? image.scaled : image.picture;
         display.covering = {n, image_versions[n], source.rgba.data()};

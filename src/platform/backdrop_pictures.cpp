@@ -54,23 +54,29 @@ int backdrop_load(int n, const char* path, int max_texture_side) {
     return 1;
 }
 
-bool backdrop_prepare(int n, int w, int h, int max_texture_side) {
+const Picture* backdrop_pixels(int n, int w, int h, int max_texture_side) {
     BackdropImage& image = backdrop_store.images[n];
-    if (image.textured && image.scaled_w == w && image.scaled_h == h) return true;
-    drop_texture(n);
     if (image.pending) {
         image.picture = picture_job_take(image.pending);
         image.pending = nullptr;
     }
-    const bool native = w == image.picture.width && h == image.picture.height;
     if (static_cast<int64_t>(w) * h * 4 > PICTURE_MAX_BYTES || w > max_texture_side || h > max_texture_side)
-        return false;
-    if (native) {
-        image.scaled = Picture();
-    } else if (image.scaled.width != w || image.scaled.height != h) {
-        image.scaled = resample_picture(image.picture, w, h);
+        return nullptr;
+    if (w == image.picture.width && h == image.picture.height) {
+        image.scaled = Picture();  // drawn at its own size: no resampled copy is kept
+        return &image.picture;
     }
-    if (!backdrop_texture_make(n, native ? image.picture : image.scaled)) return false;
+    if (image.scaled.width != w || image.scaled.height != h)
+        image.scaled = resample_picture(image.picture, w, h);
+    return &image.scaled;
+}
+
+bool backdrop_prepare(int n, int w, int h, int max_texture_side) {
+    BackdropImage& image = backdrop_store.images[n];
+    if (image.textured && image.scaled_w == w && image.scaled_h == h) return true;
+    drop_texture(n);
+    const Picture* pixels = backdrop_pixels(n, w, h, max_texture_side);
+    if (!pixels || !backdrop_texture_make(n, *pixels)) return false;
     image.textured = true;
     image.scaled_w = w;
     image.scaled_h = h;

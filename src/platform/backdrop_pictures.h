@@ -38,8 +38,11 @@ void drawing_close();
 // load_image for a layer whose textures take no side longer than max_texture_side; 0 while it
 // has no renderer: the picture is then decoded up to 16384 pixels a side and no texture made.
 int backdrop_load(int n, const char* path, int max_texture_side);
-// Makes image n's texture at w x h unless it has it, resampling once where the sizes differ.
-// False when it cannot be made.
+// Image n's pixels at w x h, resampled once where the sizes differ, its decode taken first; null
+// when no texture could hold them at that size. No texture is made.
+const Picture* backdrop_pixels(int n, int w, int h, int max_texture_side);
+// Makes image n's texture at w x h unless it has it, from backdrop_pixels. False when it cannot
+// be made.
 bool backdrop_prepare(int n, int w, int h, int max_texture_side);
 // Whether image n can be drawn at w x h in the open pass, its texture made for that size.
 bool backdrop_ready(int n, int w, int h, int max_texture_side);

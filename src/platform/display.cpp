@@ -359,6 +359,7 @@ bool display_ensure_window() {
 
 int read_back_buffer(uint32_t* xrgb) {
     if (!display.renderer || !display_has_target()) return 0;
+    display_release_clear();
     SDL_SetRenderTarget(display.renderer, display.direct ? nullptr : display.back_buffer);
     const SDL_Rect frame{0, 0, SCREEN_WIDTH, SCREEN_HEIGHT};  // the window may have grown since
     if (SDL_RenderReadPixels(display.renderer, &frame, SDL_PIXELFORMAT_RGB888, xrgb, SCREEN_WIDTH * 4) != 0)
@@ -480,7 +481,9 @@ int display_active() { return display.open && display.active; }
 
 void clear_frame(uint32_t colour) {
     if (!display.open || !display_has_target() || !display_rasterising()) return;
-    if (display.hold_clears) {  // drawn with the frame's first drawing, or not at all
+    // Drawn with the frame's first drawing, or not at all: an image laid over the whole frame
+    // right after it makes it needless (backdrop.cpp, and headless.cpp for headless runs).
+    if (display.hold_clears || display.to_screen) {
         display.clear_held = true;
         display.held_clear = colour;
         return;

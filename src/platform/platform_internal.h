@@ -58,10 +58,11 @@ struct PlatformDisplay {
     bool draw_pixels = true;             // false: every state moves on but nothing is rasterised
     bool drawn_unseen = false;           // the last turn ran inactive: the back buffer is stale
     bool to_screen = true;               // false: headless, frames only go to frame_shown
-    // A headless run lays an image into a back buffer before its frame is drawn (see headless.cpp):
-    // the frame's clear is then held until something is drawn, and an image copied opaquely over
-    // the whole frame right after it needs no drawing when the buffer already holds it.
-    bool hold_clears = false;  // clear_frame only notes its colour
+    // A frame's clear is held until something is drawn: an image copied opaquely over the whole
+    // frame right after it is then written into the back buffer instead (see backdrop.cpp). A
+    // headless run lays that image into each back buffer before its frame is drawn (see
+    // headless.cpp), and then needs no drawing at all when the buffer already holds it.
+    bool hold_clears = false;  // clear_frame only notes its colour even off screen (headless)
     bool clear_held = false;   // a clear noted and not yet drawn
     uint32_t held_clear = 0;   // its colour, 0x00BBGGRR
     LaidImage covering;        // the image last copied over the whole frame after its clear

@@ -632,6 +632,13 @@ TEST_F(DisplayTest, PicturesDecodedOnTheirWayDrawAndReportAsAtLoad) {
 // every kind of drawing (stretched backdrop, colour key, transparency, turned, sized and filtered
 // quads) comes out pixel for pixel as it does through the back buffer.
 TEST_F(DisplayTest, DrawnStraightIntoAnExactWindowAsThroughTheBackBuffer) {
+    // Over the whole frame right after its clear: written into the back buffer, but copied into
+    // the window.
+    Pixels whole = make_pixels(800, 600);
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 800; ++x)
+            whole.at(x, y) = static_cast<uint32_t>((x & 0xFF) << 16 | (y & 0xFF) << 8 | (x >> 2));
+    ASSERT_TRUE(load_image(1, write_bmp("direct_whole", whole).c_str()));
     Pixels backdrop = make_pixels(40, 30);
     for (int y = 0; y < 30; ++y)
         for (int x = 0; x < 40; ++x) backdrop.at(x, y) = (x * 6) << 16 | (y * 8) << 8 | ((x + y) * 3);
@@ -644,6 +651,7 @@ TEST_F(DisplayTest, DrawnStraightIntoAnExactWindowAsThroughTheBackBuffer) {
     const auto draw = [] {
         clear_frame(clear_colour_of(GREEN));
         ASSERT_TRUE(begin_drawing(BACK_BUFFER));
+        draw_image_scaled(1, 0, 0, 800, 600);
         draw_image_scaled(0, 10, 20, 700, 500);
         end_drawing();
         ASSERT_TRUE(begin_quads());
@@ -664,6 +672,7 @@ TEST_F(DisplayTest, DrawnStraightIntoAnExactWindowAsThroughTheBackBuffer) {
     read_back();
     Pixels first = frame;
     EXPECT_NE(first.at(300, 300), GREEN) << "nothing was drawn";
+    EXPECT_EQ(first.at(799, 5), whole.at(799, 5));
     if (!direct_already) {
         ASSERT_FALSE(display.direct);
         ASSERT_TRUE(make_output_exact());
