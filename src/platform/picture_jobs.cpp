@@ -35,20 +35,35 @@ int workers_wanted() {
 }
 
 struct PicturePool {
-    std::mutex lock;                     // guards queue, unfinished, running, idle and closing
+    std::mutex lock;                     // guards queue, unfinished, idle and closing
     std::condition_variable wake;        // a job was queued, or the workers are to end
     std::condition_variable finished;    // a job was done
     std::deque<PictureJob*> queue;       // started, waiting for a worker
     int unfinished = 0;                  // jobs queued or being decoded
-    int running = 0;                     // workers started since the last settle
     int idle = 0;                        // workers waiting for a job
     bool closing = false;                // the workers end once the queue is empty
-    std::vector<std::thread> workers;    // every worker since the last settle; start-up's thread only
+    std::thread first;                   // the first worker since the last settle; start-up's thread only
     std::vector<PictureJob*> unsettled;  // jobs started since the last settle, in order; ditto
     uint64_t unsettled_bytes = 0;        // file bytes they hold; ditto
     int wanted = workers_wanted();
 
     ~PicturePool() { settle(); }
+
+    // The first worker: starts the others, so that the thread queuing the jobs waits for one
+    // thread's start only (each took it about a tenth of a millisecond), decodes beside them and
+    // ends after them. Fewer start where the system refuses more threads.
+    void lead() {
+        std::vector<std::thread> others;
+        for (int i = 1; i < wanted; ++i) {
+            try {
+                others.emplace_back([this] { work(); });
+            } catch (const std::system_error&) {
+                break;
+            }
+        }
+        work();
+        for (std::thread& other : others) other.join();
+    }
 
     // A worker: decodes queued jobs until the pool closes.
     void work() {
@@ -76,12 +91,10 @@ struct PicturePool {
             closing = true;
         }
         wake.notify_all();
-        for (std::thread& worker : workers) worker.join();
-        workers.clear();
+        if (first.joinable()) first.join();
         {
             std::lock_guard<std::mutex> hold(lock);
             closing = false;
-            running = 0;
         }
         for (PictureJob* job : unsettled) {
             // Every report of the decode goes out here, none later: the job is done with libtiff.
@@ -115,24 +128,23 @@ PictureJob* picture_job_start(std::unique_ptr<PictureDecode>& rest, const Pictur
     job->rest = std::move(rest);
     job->rest->keep_reports = true;
     std::unique_lock<std::mutex> hold(p.lock);
-    if (p.running < p.wanted) {
+    if (!p.first.joinable()) {
         try {
-            p.workers.emplace_back([&p] { p.work(); });
-            ++p.running;
+            p.first = std::thread([&p] { p.lead(); });
         } catch (const std::system_error&) {
-            if (p.running == 0) {
-                // No worker at all: the caller decodes the pixels itself.
-                job->rest->keep_reports = false;
-                rest = std::move(job->rest);
-                return nullptr;
-            }
+            // No worker at all: the caller decodes the pixels itself.
+            job->rest->keep_reports = false;
+            rest = std::move(job->rest);
+            return nullptr;
         }
     }
     p.queue.push_back(job.get());
     ++p.unfinished;
-    if (p.idle > 0) p.wake.notify_one();  // a busy worker finds the job itself
+    const bool wake = p.idle > 0;  // a busy worker finds the job itself
     p.unsettled.push_back(job.get());
     p.unsettled_bytes += job->rest->size;
+    hold.unlock();
+    if (wake) p.wake.notify_one();  // unlocked, so that the worker does not wait for the lock at once
     return job.release();
 }
 
@@ -145,5 +157,5 @@ Picture picture_job_take(PictureJob* job) {
 
 void pictures_settle() {
     PicturePool& p = pool();
-    if (!p.unsettled.empty() || !p.workers.empty()) p.settle();
+    if (!p.unsettled.empty() || p.first.joinable()) p.settle();
 }
