@@ -14,8 +14,8 @@ uint64_t image_versions[IMAGE_SLOTS];      // which texture each is: each one ma
 uint64_t textures_made = 0;                // the last version given out
 
 // The OpenGL calls that write a picture into the back buffer's texture, for the renderer they were
-// looked up for; null calls where that renderer is not the OpenGL one or its back buffer is not a
-// plain 2D texture.
+// looked up for; null calls where that renderer is not the OpenGL one, its back buffer is not a
+// plain 2D texture or it refused a write.
 struct LayCalls {
     SDL_Renderer* renderer = nullptr;
     void(APIENTRY* tex_sub_image)(GLenum, GLint, GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, const void*);
@@ -57,7 +57,8 @@ bool lay_into_back_buffer(const Picture& pixels) {
     if (!gl) return false;
     SDL_RenderFlush(display.renderer);  // whatever was queued before goes first
     if (SDL_GL_BindTexture(display.back_buffer, nullptr, nullptr) != 0) return false;
-    while (gl->get_error() != GL_NO_ERROR) {
+    for (int i = 0; i < 16 && gl->get_error() != GL_NO_ERROR; ++i) {
+        // errors left over from before: the check below is this write's own
     }
     GLint bound = 0;
     gl->get_integer(GL_TEXTURE_BINDING_2D, &bound);
@@ -67,9 +68,9 @@ bool lay_into_back_buffer(const Picture& pixels) {
         gl->tex_sub_image(GL_TEXTURE_2D, 0, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE,
                           pixels.rgba.data());
         laid = gl->get_error() == GL_NO_ERROR;
-    } else {
-        lay_calls.tex_sub_image = nullptr;  // a rectangle texture: drawn as a copy from now on
     }
+    // A rectangle texture, or a write the driver refused: drawn as a copy from now on.
+    if (!laid) lay_calls.tex_sub_image = nullptr;
     SDL_GL_UnbindTexture(display.back_buffer);
     return laid;
 }
