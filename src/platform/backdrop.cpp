@@ -17,7 +17,7 @@ uint64_t textures_made = 0;                // the last version given out
 // looked up for; null calls where that renderer is not the OpenGL one, its back buffer is not a
 // plain 2D texture or it refused a write.
 struct LayCalls {
-    SDL_Renderer* renderer = nullptr;
+    uint64_t renderer = 0;  // display.renderers_made when looked up
     void(APIENTRY* tex_sub_image)(GLenum, GLint, GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, const void*);
     void(APIENTRY* pixel_store)(GLenum, GLint);
     void(APIENTRY* get_integer)(GLenum, GLint*);
@@ -33,9 +33,9 @@ bool lookup(F& f, const char* name) {
 
 const LayCalls* lay_calls_for_renderer() {
     LayCalls& gl = lay_calls;
-    if (gl.renderer == display.renderer) return gl.tex_sub_image ? &gl : nullptr;
+    if (gl.renderer == display.renderers_made) return gl.tex_sub_image ? &gl : nullptr;
     gl = LayCalls();
-    gl.renderer = display.renderer;
+    gl.renderer = display.renderers_made;
     SDL_RendererInfo info{};
     if (SDL_GetRendererInfo(display.renderer, &info) != 0 || SDL_strcmp(info.name, "opengl") != 0 ||
         !lookup(gl.pixel_store, "glPixelStorei") || !lookup(gl.get_integer, "glGetIntegerv") ||

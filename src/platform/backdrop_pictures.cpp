@@ -49,8 +49,9 @@ int backdrop_load(int n, const char* path, int max_texture_side) {
     image.loaded = true;
     // Pixels still being decoded get their copy at the first draw, which takes them.
     if (image.pending) return 1;
-    // The back buffer is the only target: have its copy ready before the first frame.
-    if (max_texture_side > 0) backdrop_prepare(n, SCREEN_WIDTH, SCREEN_HEIGHT, max_texture_side);
+    // The back buffer is the only target: have the pixels at its size ready before the first
+    // frame. The texture follows at the first copy, if the image is ever copied rather than laid.
+    if (max_texture_side > 0) backdrop_pixels(n, SCREEN_WIDTH, SCREEN_HEIGHT, max_texture_side);
     return 1;
 }
 

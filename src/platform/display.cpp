@@ -385,6 +385,7 @@ int init_sprites() {
             display.window, -1,
             SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
         if (!display.renderer) return platform_refused("no accelerated drawing");
+        ++display.renderers_made;
         SDL_RendererInfo info{};
         if (SDL_GetRendererInfo(display.renderer, &info) != 0 || !(info.flags & SDL_RENDERER_ACCELERATED) ||
             !(info.flags & SDL_RENDERER_TARGETTEXTURE)) {

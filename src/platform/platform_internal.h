@@ -40,6 +40,7 @@ struct PlatformDisplay {
     bool video_for_display = false;      // the display holds a reference on SDL's video subsystem
     SDL_Window* window = nullptr;        // the one window; hidden until open_display
     SDL_Renderer* renderer = nullptr;    // accelerated, presentation synchronised to the retrace
+    uint64_t renderers_made = 0;         // renderers made so far: what is known of one is not the next's
     SDL_Texture* back_buffer = nullptr;  // 800 x 600 XRGB render target, made when first needed
     bool direct = false;                 // the frame is drawn straight into the 800 x 600 window
     SDL_Texture* sharp_stage = nullptr;  // the back buffer enlarged by sharp_factor, for big screens

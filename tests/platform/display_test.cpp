@@ -674,6 +674,9 @@ TEST_F(DisplayTest, DrawnStraightIntoAnExactWindowAsThroughTheBackBuffer) {
     EXPECT_NE(first.at(300, 300), GREEN) << "nothing was drawn";
     EXPECT_EQ(first.at(799, 5), whole.at(799, 5));
     if (!direct_already) {
+        EXPECT_FALSE(backdrop_store.images[1].textured) << "copied, not written";
+    }
+    if (!direct_already) {
         ASSERT_FALSE(display.direct);
         ASSERT_TRUE(make_output_exact());
     } else {  // a larger output takes the frame through the back buffer again
