@@ -4,6 +4,7 @@
 #include <SDL2/SDL_opengl.h>
 
 #include "platform/backdrop_pictures.h"
+#include "platform/gl_calls.h"
 #include "platform/platform.h"
 #include "platform/platform_internal.h"
 
@@ -25,12 +26,6 @@ struct LayCalls {
 };
 LayCalls lay_calls;
 
-template <typename F>
-bool lookup(F& f, const char* name) {
-    f = reinterpret_cast<F>(SDL_GL_GetProcAddress(name));
-    return f != nullptr;
-}
-
 const LayCalls* lay_calls_for_renderer() {
     LayCalls& gl = lay_calls;
     if (gl.renderer == display.renderers_made) return gl.tex_sub_image ? &gl : nullptr;
@@ -38,8 +33,8 @@ const LayCalls* lay_calls_for_renderer() {
     gl.renderer = display.renderers_made;
     SDL_RendererInfo info{};
     if (SDL_GetRendererInfo(display.renderer, &info) != 0 || SDL_strcmp(info.name, "opengl") != 0 ||
-        !lookup(gl.pixel_store, "glPixelStorei") || !lookup(gl.get_integer, "glGetIntegerv") ||
-        !lookup(gl.get_error, "glGetError") || !lookup(gl.tex_sub_image, "glTexSubImage2D")) {
+        !gl_call(gl.pixel_store, "glPixelStorei") || !gl_call(gl.get_integer, "glGetIntegerv") ||
+        !gl_call(gl.get_error, "glGetError") || !gl_call(gl.tex_sub_image, "glTexSubImage2D")) {
         gl.tex_sub_image = nullptr;
         return nullptr;
     }

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/gl_calls.h"
 #include "platform/music_feeder.h"
 #include "platform/platform_internal.h"
 #include "platform/sound_output.h"
@@ -154,12 +155,6 @@ struct ReadBack {
 };
 
 ReadBack read_back;
-
-template <typename F>
-bool gl_call(F& f, const char* name) {
-    f = reinterpret_cast<F>(SDL_GL_GetProcAddress(name));
-    return f != nullptr;
-}
 
 bool read_back_calls(ReadBackCalls& gl) {
     return gl_call(gl.read_pixels, "glReadPixels") && gl_call(gl.pixel_store, "glPixelStorei") &&
